@@ -1,0 +1,47 @@
+// The single instance of the assembly state.
+#include "assembly_state.h"
+
+#include "platform/disk.h"
+
+namespace kestral {
+
+AssemblyState state;
+
+namespace {
+bool WriteSectorThroughPlatform(std::uint8_t drive, std::uint8_t* sector) {
+  return platform::WriteSector(drive, sector);
+}
+}  // namespace
+
+void ResetAssemblyState() {
+  state.Source.Close();
+  state.Output.Abandon();
+  state.Listing.Abandon();
+  state.SourceName.clear();
+  state.Origin = 0x0100;
+  state.LocationCounter = 0;
+  state.LineNumber = 0;
+  state.Pass = 0;
+  state.ListingEnabled = false;
+  state.BootSectorMode = false;
+  state.SourceOpen = false;
+  state.LabelsCollected = false;
+  state.OutputEnabled = false;
+  state.LineByteCount = 0;
+  state.BootDrive = 0;
+  state.BytesEmitted = 0;
+  state.Fields = LineFields{};
+  state.Class = InstructionClass::Equate;
+  state.FirstKind = OperandKind::Immediate;
+  state.SecondKind = OperandKind::Immediate;
+  state.Displacement = 0;
+  state.OffsetOperands = {};
+  state.Labels.Clear();
+  state.BootSectorImage.fill(0);
+  // The sector operations are a seam for tests and survive a reset.
+  if (state.ReadSector == nullptr) state.ReadSector = platform::ReadSector;
+  if (state.WriteSector == nullptr) state.WriteSector = WriteSectorThroughPlatform;
+  state.OutputName.clear();
+}
+
+}  // namespace kestral

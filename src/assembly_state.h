@@ -1,0 +1,95 @@
+// The one state of an assembly run: options, counters, the current line's
+// fields and kinds, the label table and the open files. Every part of the
+// assembler reads and changes this state; a run starts it afresh.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "labels/label_table.h"
+#include "platform/files.h"
+
+namespace kestral {
+
+enum class InstructionClass : std::uint8_t {
+  AsciiAdjust = 0,
+  TwoOperand = 1,
+  NearTransfer = 2,
+  FarTransfer = 3,
+  OneByte = 4,
+  PortIO = 5,
+  IncDec = 6,
+  Interrupt = 7,
+  ShortJump = 8,
+  DataDirective = 9,
+  LoadPointer = 10,
+  Equate = 11,
+  UnaryGroup = 12,
+  StackOp = 13,
+  Return = 14,
+  Shift = 15,
+};
+
+enum class OperandKind : std::uint8_t {
+  ByteRegister = 0,
+  WordRegister = 1,
+  ByteMemory = 2,
+  WordMemory = 3,
+  Immediate = 4,
+  SegmentRegister = 5,
+};
+
+/// The current statement as text; overwritten by every ReadSourceLine.
+struct LineFields {
+  std::string Label;
+  std::string Mnemonic;
+  std::string FirstOperand;   // destination, before the comma
+  std::string SecondOperand;  // source, after the comma
+  std::string LineText;       // comment removed, upper-cased outside quotes
+};
+
+/// Reads or writes one boot sector; replaced by tests to stand for a drive.
+using SectorOperation = bool (*)(std::uint8_t drive, std::uint8_t* sector);
+
+struct AssemblyState {
+  std::string SourceName;
+  std::uint16_t Origin = 0x0100;
+  std::uint16_t LocationCounter = 0;  // arithmetic on it wraps at 10000h
+  std::int64_t LineNumber = 0;
+  int Pass = 0;
+  bool ListingEnabled = false;
+  bool BootSectorMode = false;
+  bool SourceOpen = false;
+  bool LabelsCollected = false;
+  bool OutputEnabled = false;
+  std::uint8_t LineByteCount = 0;
+  std::uint8_t BootDrive = 0;
+  std::uint64_t BytesEmitted = 0;  // every byte produced in pass 3, stored or not
+
+  LineFields Fields;
+  InstructionClass Class = InstructionClass::Equate;
+  OperandKind FirstKind = OperandKind::Immediate;
+  OperandKind SecondKind = OperandKind::Immediate;
+  std::uint16_t Displacement = 0;
+  /// Operand texts whose displacement came from an OFFSET( term resolved on this
+  /// line; such a displacement always takes 16 bits.
+  std::array<std::string, 2> OffsetOperands;
+
+  LabelTable Labels;
+  std::array<std::uint8_t, 512> BootSectorImage{};
+  SectorOperation ReadSector = nullptr;
+  SectorOperation WriteSector = nullptr;
+
+  std::string OutputName;
+  platform::TextReader Source;
+  platform::ByteWriter Output;
+  platform::ByteWriter Listing;
+};
+
+extern AssemblyState state;
+
+/// Puts the state back to how a run starts.
+void ResetAssemblyState();
+
+}  // namespace kestral

@@ -1,0 +1,26 @@
+// The error report, printed from the state as it stands when the error is found.
+#include "driver/error_report.h"
+
+#include "assembly_state.h"
+#include "platform/console.h"
+
+namespace kestral {
+
+void ReportError(std::string message) { throw AssemblyError{std::move(message)}; }
+
+void PrintErrorReport(const AssemblyError& error) {
+  platform::ConsoleSettleCounter();
+  if (!platform::ConsoleInColumnOne()) platform::ConsoleEndLine();
+  platform::ConsoleWrite(error.message);
+  platform::ConsoleEndLine();
+  if (state.SourceOpen) {
+    platform::ConsoleWrite("Error in line " + std::to_string(state.LineNumber) + ":");
+    platform::ConsoleEndLine();
+    platform::ConsoleWrite(state.Fields.LineText);
+    platform::ConsoleEndLine();
+  }
+  platform::ConsoleWrite("Assembling NOT completed succesfully.");
+  platform::ConsoleEndLine();
+}
+
+}  // namespace kestral

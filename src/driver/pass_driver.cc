@@ -1,0 +1,270 @@
+// The run: start-up, pass 1 collects the labels, pass 2 sizes every statement
+// and places the labels, pass 3 encodes and writes. Each pass reads the source
+// again from its start; only the current line and the label table are held.
+#include "driver/pass_driver.h"
+
+#include <cstdio>
+#include <new>
+
+#include "assembly_state.h"
+#include "driver/boot_sector.h"
+#include "driver/emission.h"
+#include "driver/error_report.h"
+#include "encoder/encode_instruction.h"
+#include "encoder/sizing.h"
+#include "labels/label_references.h"
+#include "labels/label_table.h"
+#include "operands/operand_kinds.h"
+#include "platform/console.h"
+#include "platform/failures.h"
+#include "source/line_reader.h"
+
+namespace kestral {
+namespace {
+
+constexpr std::string_view kTitle = "KESTRAL 1.0 - assembler for the 8086";
+
+bool NotFound(int error) {
+  return error == io_error::kFileNotFound || error == io_error::kPathNotFound;
+}
+
+void OpenSource(const char* name) {
+  state.SourceName = name;
+  int first = state.Source.Open(state.SourceName);
+  if (first == 0) return;
+  // The extension is added also when the name already has one: PROG.TXT.ASM.
+  state.SourceName += ".ASM";
+  int second = state.Source.Open(state.SourceName);
+  if (second == 0) return;
+  if (!NotFound(second)) throw RuntimeFailure{second, site::kSourceOpen};
+  if (!NotFound(first)) throw RuntimeFailure{first, site::kSourceOpen};
+  ReportError("File not found");
+}
+
+void ReopenSource() {
+  state.Source.Close();
+  int error = state.Source.Open(state.SourceName);
+  if (error != 0) throw RuntimeFailure{error, site::kSourceReopen};
+}
+
+void NextLine() {
+  ++state.LineNumber;
+  platform::ConsoleCounter(state.LineNumber);
+  ReadSourceLine();
+}
+
+// Pass 2 placed every label with the lengths it counted; pass 3 must arrive at
+// the same address, or the program's jumps and data references would be off.
+void CheckLabelPlacement() {
+  if (state.Fields.Label.empty()) return;
+  const LabelEntry* entry = FindLabel(state.Fields.Label);
+  if (entry == nullptr || entry->kind == LabelKind::EquateLabel) return;
+  if (entry->address != state.LocationCounter) {
+    ReportError("Label " + state.Fields.Label + " placed at " + HexWord(entry->address) +
+                " in pass 2 but reached at " + HexWord(state.LocationCounter) + " in pass 3");
+  }
+}
+
+void CollectLabels() {
+  state.Pass = 1;
+  platform::ConsoleStartCounter("Searching for labels: ");
+  state.LineNumber = 0;
+  state.LabelsCollected = false;
+  do {
+    NextLine();
+    if (!state.Fields.Label.empty()) DefineLabel();
+  } while (!state.Source.AtEnd());
+  state.LabelsCollected = true;
+  ReopenSource();
+  platform::ConsoleEndLine();
+}
+
+void LocateLabels() {
+  state.Pass = 2;
+  platform::ConsoleStartCounter("Locating labels: ");
+  state.LineNumber = 0;
+  state.LocationCounter = state.Origin;
+  do {
+    NextLine();
+    if (!state.Fields.Label.empty()) PlaceLabel();
+    // A source without labels has nothing to place and is not sized.
+    if (!state.Labels.Empty()) {
+      MarkLabelReference(state.Fields.SecondOperand);
+      MarkLabelReference(state.Fields.FirstOperand);
+      ClassifyOperands();
+      InstructionLength();
+    }
+  } while (!state.Source.AtEnd());
+  state.Source.Close();
+  platform::ConsoleEndLine();
+}
+
+void Assemble() {
+  state.Pass = 3;
+  platform::ConsoleStartCounter("Assembling: ");
+  state.LineNumber = 0;
+  if (!state.BootSectorMode) {
+    state.Output.Create(state.OutputName, site::kOutputCreate, site::kOutputWrite);
+  }
+  ReopenSource();
+  state.LocationCounter = state.Origin;
+  state.OutputEnabled = true;
+  if (state.ListingEnabled) state.Listing.Create("prn", site::kListingOpen, site::kListingWrite);
+  do {
+    state.OffsetOperands[0].clear();
+    state.OffsetOperands[1].clear();
+    NextLine();
+    CheckLabelPlacement();
+    if (state.ListingEnabled) BeginListingLine();
+    ResolveLabelReference(state.Fields.SecondOperand);
+    ResolveLabelReference(state.Fields.FirstOperand);
+    ClassifyOperands();
+    if (state.Class == InstructionClass::StackOp) {
+      ResolveLabelReference(state.Fields.FirstOperand);
+    }
+    state.LineByteCount = 0;
+    EncodeInstruction();
+    if (state.ListingEnabled) EndListingLine();
+  } while (!state.Source.AtEnd());
+  state.Source.Close();
+  if (state.ListingEnabled) state.Listing.Flush();
+  if (state.BootSectorMode) {
+    WriteBootSector();
+  } else {
+    state.Output.Close();
+  }
+}
+
+int Run(int argc, char** argv) {
+  platform::ConsoleWrite(kTitle);
+  platform::ConsoleEndLine();
+  platform::ConsoleEndLine();
+  state.Origin = 0x0100;
+  state.SourceOpen = false;
+  if (argc != 2 && argc != 3) {
+    platform::ConsoleWrite("Syntax: KESTRAL [FILE.ASM]           ");
+    platform::ConsoleEndLine();
+    platform::ConsoleEndLine();
+    return 1;
+  }
+  std::string_view option = argc == 3 ? argv[2] : "";
+  if (ContainsIgnoringCase(option, "P")) state.ListingEnabled = true;
+  state.BootSectorMode = false;
+  bool drive_a = ContainsIgnoringCase(option, "B:A");
+  if (drive_a || ContainsIgnoringCase(option, "B:B")) {
+    state.BootDrive = drive_a ? 0 : 1;
+    ReadBootSector();
+    // The sector opens with a short jump; its target is the entry offset.
+    state.Origin = static_cast<std::uint16_t>(state.BootSectorImage[1] + 2);
+    state.BootSectorMode = true;
+  }
+  OpenSource(argv[1]);
+  if (!state.BootSectorMode) {
+    state.OutputName = OutputNameFor(state.SourceName);
+    if (platform::IsSameFile(state.SourceName, state.OutputName)) {
+      ReportError("The output file " + state.OutputName + " would overwrite the source");
+    }
+  }
+  state.SourceOpen = true;
+
+  CollectLabels();
+  LocateLabels();
+  Assemble();
+  platform::ConsoleEndLine();
+  platform::ConsoleWrite("Done!");
+  platform::ConsoleEndLine();
+  return 0;
+}
+
+std::string RuntimeReport(const RuntimeFailure& failure) {
+  char text[64];
+  std::snprintf(text, sizeof text, "Runtime error %03d at %04X:%04X.\n", failure.number % 1000,
+                static_cast<unsigned>(failure.location >> 16),
+                static_cast<unsigned>(failure.location & 0xFFFF));
+  return text;
+}
+
+// Ends a line that holds a pass counter, as far as the console still works.
+void EndCounterLine() {
+  try {
+    platform::ConsoleSettleCounter();
+    if (!platform::ConsoleInColumnOne()) platform::ConsoleEndLine();
+    platform::ConsoleFlush();
+  } catch (const RuntimeFailure&) {
+  } catch (const BreakRequested&) {
+  }
+}
+
+}  // namespace
+
+std::string StripExtension(std::string_view name) {
+  return std::string(name.substr(0, name.find('.')));
+}
+
+bool ContainsIgnoringCase(std::string_view text, std::string_view pattern) {
+  if (pattern.empty()) return true;
+  if (text.size() < pattern.size()) return false;
+  const std::string upper_pattern = UpperCaseOutsideQuotes(pattern);
+  for (std::size_t at = 0; at + pattern.size() <= text.size(); ++at) {
+    if (UpperCaseOutsideQuotes(text.substr(at, pattern.size())) == upper_pattern) return true;
+  }
+  return false;
+}
+
+std::string OutputNameFor(std::string_view source_name) {
+  std::size_t cut = source_name.find_last_of('/');
+#ifdef _WIN32
+  std::size_t back = source_name.find_last_of("\\:");
+  if (back != std::string_view::npos && (cut == std::string_view::npos || back > cut)) cut = back;
+#endif
+  std::size_t start = cut == std::string_view::npos ? 0 : cut + 1;
+  return std::string(source_name.substr(0, start)) + StripExtension(source_name.substr(start)) +
+         ".COM";
+}
+
+int RunKestral(int argc, char** argv) {
+  ResetAssemblyState();
+  platform::ConsoleReset();
+  platform::InstallBreakHandler();
+  int code = 0;
+  try {
+    try {
+      code = Run(argc, argv);
+      platform::ConsoleFlush();
+    } catch (const std::bad_alloc&) {
+      throw RuntimeFailure{io_error::kHeapOverflow, site::kLabelMemory};
+    }
+  } catch (const AssemblyError& error) {
+    state.Output.Abandon();
+    try {
+      PrintErrorReport(error);
+      platform::ConsoleFlush();
+      code = 1;
+    } catch (const RuntimeFailure& failure) {
+      platform::ConsoleWriteRaw(RuntimeReport(failure));
+      code = failure.number;
+    } catch (const BreakRequested&) {
+      platform::ConsoleWriteRaw("^C\n");
+      code = 255;
+    }
+  } catch (const RuntimeFailure& failure) {
+    state.Output.Abandon();
+    EndCounterLine();
+    platform::ConsoleWriteRaw(RuntimeReport(failure));
+    code = failure.number;
+  } catch (const BreakRequested&) {
+    state.Output.Abandon();
+    try {
+      platform::ConsoleSettleCounter();
+    } catch (...) {
+    }
+    platform::ConsoleWriteRaw("^C\n");
+    code = 255;
+  }
+  state.Output.Abandon();
+  state.Listing.Abandon();
+  state.Source.Close();
+  return code;
+}
+
+}  // namespace kestral

@@ -1,0 +1,99 @@
+// Items of DB and DW are separated by blanks, not commas (the text after a comma
+// is the second operand, which data directives ignore). A quoted string gives
+// one unit per character; "?" is a zero; anything else is a number or an equate.
+#include "encoder/data_directives.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "assembly_state.h"
+#include "driver/emission.h"
+#include "driver/error_report.h"
+#include "operands/hex_numbers.h"
+#include "platform/failures.h"
+#include "platform/files.h"
+
+namespace kestral {
+namespace {
+
+// Calls `character(code)` for each character of a string and `item(text)` for
+// each plain item. A plain item ends at the next blank or at the end of the
+// operand; an empty operand is one empty item, which is a zero.
+template <typename OnCharacter, typename OnItem>
+void ScanDataItems(std::string_view operand, OnCharacter character, OnItem item) {
+  if (operand.empty()) {
+    item(operand);
+    return;
+  }
+  std::size_t at = 0;
+  while (at < operand.size()) {
+    if (operand[at] == '\'') {
+      std::size_t close = operand.find('\'', at + 1);
+      if (close == std::string_view::npos) ReportError("Illigal end of line");
+      for (std::size_t i = at + 1; i < close; ++i) {
+        character(static_cast<unsigned char>(operand[i]));
+      }
+      at = close + 1;  // an item may follow the closing quote directly
+      continue;
+    }
+    std::size_t end = operand.find(' ', at);
+    if (end == std::string_view::npos) end = operand.size();
+    if (end > at) item(operand.substr(at, end - at));
+    at = end + 1;  // consecutive blanks give empty items, which yield nothing
+  }
+}
+
+std::uint16_t ItemValue(std::string_view item) { return item == "?" ? 0 : ParseHexValue(item); }
+
+// The program never reads the file it writes.
+void RefuseOutputAsInclude(const std::string& name) {
+  if (!state.BootSectorMode && !state.OutputName.empty() &&
+      platform::IsSameFile(name, state.OutputName)) {
+    ReportError(name + " is the output file");
+  }
+}
+
+}  // namespace
+
+std::uint16_t DataDirectiveLength() {
+  const LineFields& f = state.Fields;
+  const std::string& operand = f.FirstOperand;
+  if (f.Mnemonic == "DB" || f.Mnemonic == "DW") {
+    std::uint16_t units = 0;
+    ScanDataItems(operand, [&](unsigned char) { ++units; }, [&](std::string_view) { ++units; });
+    return static_cast<std::uint16_t>(f.Mnemonic == "DW" ? 2 * units : units);
+  }
+  if (f.Mnemonic == "DS") return ParseHexValue(operand);
+  // DBE, DWE: the size of the file, in bytes
+  std::uint64_t size = 0;
+  if (platform::IncludeFileSize(operand, &size) != 0) ReportError(operand + " does not exist");
+  RefuseOutputAsInclude(operand);
+  return static_cast<std::uint16_t>(size & 0xFFFF);
+}
+
+void EncodeDataDirective() {
+  const LineFields& f = state.Fields;
+  const std::string& operand = f.FirstOperand;
+  if (f.Mnemonic == "DB") {
+    ScanDataItems(
+        operand, [](unsigned char code) { EmitByte(code); },
+        [](std::string_view item) { EmitByte(static_cast<std::uint8_t>(ItemValue(item) & 0xFF)); });
+  } else if (f.Mnemonic == "DW") {
+    ScanDataItems(
+        operand, [](unsigned char code) { EmitWord(code); },
+        [](std::string_view item) { EmitWord(ItemValue(item)); });
+  } else if (f.Mnemonic == "DS") {
+    for (std::uint16_t n = ParseHexValue(operand); n > 0; --n) EmitByte(0x00);
+  } else {
+    // DBE and DWE both emit the file's bytes unchanged.
+    RefuseOutputAsInclude(operand);
+    std::vector<unsigned char> bytes;
+    platform::ReadIncludeFile(operand, &bytes);
+    // The first byte is read before the end is tested: an empty file fails the read.
+    if (bytes.empty()) throw RuntimeFailure{io_error::kDiskReadError, site::kIncludeRead};
+    for (unsigned char byte : bytes) EmitByte(byte);
+  }
+}
+
+}  // namespace kestral

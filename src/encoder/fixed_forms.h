@@ -1,0 +1,28 @@
+// One-byte instructions and prefixes, AAD/AAM, IN/OUT, INC/DEC, LDS, the
+// NOT..IDIV group, PUSH/POP and the shifts and rotates.
+#pragma once
+
+namespace kestral {
+
+void EncodeAsciiAdjust();
+void EncodeOneByte();
+void EncodePortIO();
+void EncodeIncDec();
+void EncodeLoadPointer();
+void EncodeUnaryGroup();
+void EncodeStackOp();
+void EncodeShift();
+
+/// Stops the run when a prefix line (ES: CS: SS: DS: LOCK REP REPZ REPNZ) has
+/// an operand: the prefix stands on its own line, before the instruction.
+void RefusePrefixOperand();
+
+/// True when the first operand is one of the twelve registers PUSH and POP
+/// take in one byte.
+bool IsStackRegister();
+
+/// True when the first operand is a memory operand as PUSH and POP take it:
+/// bracketed, or behind "BYTE " or "WORD ".
+bool IsStackMemory();
+
+}  // namespace kestral

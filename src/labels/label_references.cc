@@ -1,0 +1,121 @@
+// Labels are resolved as text: the operand analysis that follows sees only
+// register names, hexadecimal numbers and bracketed memory references.
+#include "labels/label_references.h"
+
+#include <string_view>
+
+#include "assembly_state.h"
+#include "driver/emission.h"
+#include "driver/error_report.h"
+#include "operands/hex_numbers.h"
+
+namespace kestral {
+namespace {
+
+bool BeginsWith(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
+
+bool IsTransfer() {
+  return state.Class == InstructionClass::ShortJump ||
+         state.Class == InstructionClass::NearTransfer ||
+         state.Class == InstructionClass::FarTransfer;
+}
+
+// A DS count must be known in pass 2, where an OFFSET( term is only a placeholder.
+void RefuseOffsetCount() {
+  if (state.Class == InstructionClass::DataDirective && state.Fields.Mnemonic == "DS") {
+    ReportError("DS count cannot be an OFFSET( term");
+  }
+}
+
+std::string AddressText(const LabelEntry& entry) { return HexWord(entry.address); }
+
+// OFFSET(name) and its tail: "+reg..." is kept for the memory operand analysis,
+// "+n" and "-n" are added or subtracted, anything else is dropped.
+void ResolveOffsetTerm(std::string& operand) {
+  std::size_t close = operand.size() > 8 ? operand.find(')', 8) : std::string::npos;
+  if (close == std::string::npos) ReportError("Missing close bracket");
+  const LabelEntry* entry = FindLabel(std::string_view(operand).substr(7, close - 7));
+  // An equate has no address to take.
+  if (entry == nullptr || entry->kind == LabelKind::EquateLabel) ReportError("Undefined label");
+  std::string value = AddressText(*entry);
+  std::string tail = operand.substr(close + 1);
+  if (tail.empty()) {
+    operand = value;
+    return;
+  }
+  std::string_view rest = std::string_view(tail).substr(1);
+  if (tail[0] == '+') {
+    std::string_view reg = rest.substr(0, 2);
+    if (reg == "SI" || reg == "DI" || reg == "BP" || reg == "BX") {
+      operand = value + tail;
+    } else {
+      operand = HexWord(static_cast<std::uint16_t>(ParseHexValue(rest) + ParseHexValue(value)));
+    }
+  } else if (tail[0] == '-') {
+    operand = HexWord(static_cast<std::uint16_t>(ParseHexValue(value) - ParseHexValue(rest)));
+  } else {
+    operand = value;
+  }
+}
+
+}  // namespace
+
+void MarkLabelReference(std::string& operand) {
+  if (BeginsWith(operand, "OFFSET(")) {
+    RefuseOffsetCount();
+    operand = "FFFF";
+  }
+  const LabelEntry* entry = FindLabel(operand);
+  if (entry == nullptr) return;
+  if (entry->kind == LabelKind::ByteData) {
+    operand = "BYTE [FFFF]";
+  } else if (entry->kind == LabelKind::WordData) {
+    operand = "WORD [FFFF]";
+  } else if (!IsTransfer()) {
+    ReportError("\aWrong usage of label");
+  }
+}
+
+void ResolveLabelReference(std::string& operand) {
+  if (const LabelEntry* entry = FindLabel(operand)) {
+    if (entry->kind == LabelKind::WordData) operand = "WORD [" + AddressText(*entry) + "]";
+    if (entry->kind == LabelKind::ByteData) operand = "BYTE [" + AddressText(*entry) + "]";
+  }
+  if (operand.find("OFFSET(") == std::string::npos) return;
+
+  // Take a bracket form off, as long as the operand really ends with its "]".
+  enum class Form { kNone, kWord, kByte, kPlain } form = Form::kNone;
+  if (!operand.empty() && operand.back() == ']') {
+    if (BeginsWith(operand, "WORD [")) {
+      form = Form::kWord;
+      operand = operand.substr(6, operand.size() - 7);
+    }
+    if (BeginsWith(operand, "BYTE [") && operand.back() == ']') {
+      form = Form::kByte;
+      operand = operand.substr(6, operand.size() - 7);
+    }
+    if (BeginsWith(operand, "[") && operand.back() == ']') {
+      form = Form::kPlain;
+      operand = operand.substr(1, operand.size() - 2);
+    }
+  }
+  bool resolved = BeginsWith(operand, "OFFSET(");
+  if (resolved) {
+    RefuseOffsetCount();
+    ResolveOffsetTerm(operand);
+  }
+  switch (form) {
+    case Form::kWord: operand = "WORD [" + operand + "]"; break;
+    case Form::kByte: operand = "BYTE [" + operand + "]"; break;
+    case Form::kPlain: operand = "[" + operand + "]"; break;
+    case Form::kNone: break;
+  }
+  if (resolved && form != Form::kNone) {
+    std::string& slot = state.OffsetOperands[state.OffsetOperands[0].empty() ? 0 : 1];
+    slot = operand;
+  }
+}
+
+}  // namespace kestral

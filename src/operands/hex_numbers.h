@@ -1,0 +1,18 @@
+// Numbers: every number is hexadecimal without suffix, optionally negative; a
+// text that names an equate stands for the equate's text.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace kestral {
+
+/// The 16-bit value of a number text, after equate substitution; leading digits
+/// beyond four are dropped, "-" makes the two's complement. Stops with
+/// "Undefinied label: " and the text when a character is not a digit.
+std::uint16_t ParseHexValue(std::string_view text);
+
+/// The same for 8 bits: the low byte of what ParseHexValue gives.
+std::uint8_t ParseHexByte(std::string_view text);
+
+}  // namespace kestral

@@ -1,0 +1,32 @@
+// Memory operands: "[" registers and a displacement joined by "+" "]", behind an
+// optional "BYTE " or "WORD ". The analysis gives the ModRM byte with reg field
+// 0 (the AddressCode) and the displacement, and counts and writes its bytes.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace kestral {
+
+/// Analyses a memory operand: sets `address_code` and, when it carries a
+/// displacement (mod 01 or 10), state.Displacement. With `wide` every register
+/// form takes a 16-bit displacement. Stops the run on a malformed operand.
+void AnalyseMemoryOperand(std::string_view text, std::uint8_t& address_code, bool wide = false);
+
+/// Adds the displacement bytes of `address_code` to `length`: 2 for a direct
+/// address, 1 for mod 01, 2 for mod 10.
+void DisplacementLength(std::uint8_t address_code, std::uint16_t& length);
+
+/// Writes the displacement bytes of `address_code`; a direct address is read
+/// again from the bracket contents of `text`.
+void EmitDisplacement(std::uint8_t address_code, std::string_view text,
+                      std::uint16_t displacement);
+
+/// True when `pattern` stands in `text` at a start position from 1 to the text's
+/// length minus the pattern's length (a pattern at the very end is not found).
+bool ContainsText(std::string_view text, std::string_view pattern);
+
+/// True when `text`, after an optional "BYTE " or "WORD ", is bracketed.
+bool IsBracketed(std::string_view text);
+
+}  // namespace kestral

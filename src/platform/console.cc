@@ -1,0 +1,180 @@
+// Console output is collected in a buffer and written with one system call per
+// flush. The counter is redrawn with a carriage return and its prompt, which
+// never leaves a partly overwritten line because the numbers only grow.
+#include "platform/console.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+
+#ifdef _WIN32
+#include <io.h>
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+
+#include <cerrno>
+
+#include "platform/failures.h"
+
+namespace kestral::platform {
+namespace {
+
+volatile std::sig_atomic_t break_pressed = 0;
+
+struct ConsoleState {
+  std::string buffer;
+  std::string* sink = nullptr;
+  bool at_line_start = true;
+  bool counter_running = false;
+  std::string prompt;
+  std::int64_t value = 0;
+  std::int64_t drawn = -1;
+  unsigned updates = 0;
+  std::chrono::steady_clock::time_point last_draw{};
+  int terminal = -1;  // -1 not yet known
+};
+
+ConsoleState console;
+
+bool IsTerminal() {
+  if (console.terminal < 0) {
+#ifdef _WIN32
+    console.terminal = console.sink == nullptr && _isatty(1) ? 1 : 0;
+#else
+    console.terminal = console.sink == nullptr && isatty(1) ? 1 : 0;
+#endif
+  }
+  return console.terminal == 1;
+}
+
+void WriteAll(std::string_view text, bool check) {
+  if (console.sink != nullptr) {
+    console.sink->append(text);
+    return;
+  }
+  while (!text.empty()) {
+#ifdef _WIN32
+    int written = _write(1, text.data(), static_cast<unsigned>(text.size()));
+#else
+    ssize_t written = write(1, text.data(), text.size());
+#endif
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) {
+      if (check) throw RuntimeFailure{ErrorNumberFromErrno(written < 0 ? errno : ENOSPC),
+                                      site::kConsoleWrite};
+      return;
+    }
+    text.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
+void Flush(bool check) {
+  if (console.buffer.empty()) return;
+  std::string pending;
+  pending.swap(console.buffer);
+  WriteAll(pending, check);
+}
+
+void Append(std::string_view text) {
+  console.buffer.append(text);
+  if (!text.empty()) console.at_line_start = text.back() == '\n';
+  if (console.buffer.size() >= 1 << 16) Flush(true);
+}
+
+void DrawCounter() {
+  if (!IsTerminal()) return;
+  Append("\r");
+  Append(console.prompt);
+  Append(std::to_string(console.value));
+  console.drawn = console.value;
+  console.last_draw = std::chrono::steady_clock::now();
+  Flush(true);
+}
+
+}  // namespace
+
+void CheckBreak() {
+  if (break_pressed != 0) {
+    break_pressed = 0;
+    throw BreakRequested{};
+  }
+}
+
+void ConsoleSettleCounter() {
+  if (!console.counter_running) return;
+  console.counter_running = false;
+  if (IsTerminal()) {
+    if (console.drawn != console.value) DrawCounter();
+  } else {
+    Append(std::to_string(console.value));
+  }
+}
+
+void ConsoleWrite(std::string_view text) {
+  CheckBreak();
+  ConsoleSettleCounter();
+  Append(text);
+}
+
+void ConsoleEndLine() { ConsoleWrite("\n"); }
+
+bool ConsoleInColumnOne() { return console.at_line_start && !console.counter_running; }
+
+void ConsoleStartCounter(std::string_view prompt) {
+  ConsoleWrite(prompt);
+  console.prompt.assign(prompt);
+  console.counter_running = true;
+  console.value = 0;
+  console.drawn = -1;
+  console.updates = 0;
+  console.at_line_start = false;
+}
+
+void ConsoleCounter(std::int64_t value) {
+  console.value = value;
+  if (!IsTerminal()) return;
+  // Reading the clock costs more than the line itself; look at it every 256 lines.
+  if (console.drawn >= 0 && (++console.updates & 0xFF) != 0) return;
+  auto now = std::chrono::steady_clock::now();
+  if (console.drawn < 0 || now - console.last_draw >= std::chrono::milliseconds(33)) DrawCounter();
+}
+
+void ConsoleFlush() { Flush(true); }
+
+void ConsoleWriteRaw(std::string_view text) {
+  try {
+    Flush(false);
+  } catch (...) {
+  }
+  WriteAll(text, false);
+}
+
+extern "C" void KestralBreakSignal(int) { break_pressed = 1; }
+
+void InstallBreakHandler() {
+#ifdef _WIN32
+  std::signal(SIGINT, KestralBreakSignal);
+#else
+  struct sigaction action {};
+  action.sa_handler = KestralBreakSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;
+  sigaction(SIGINT, &action, nullptr);
+#endif
+}
+
+void ConsoleCapture(std::string* sink) {
+  console.sink = sink;
+  console.terminal = -1;
+}
+
+void ConsoleReset() {
+  std::string* sink = console.sink;
+  console = ConsoleState{};
+  console.sink = sink;
+  break_pressed = 0;
+}
+
+}  // namespace kestral::platform

@@ -1,0 +1,39 @@
+// The console: all text goes to standard output through one buffer. A pass
+// prompt carries a line counter; on a terminal it is redrawn in place at most
+// about 30 times a second, elsewhere only its final value is printed.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace kestral::platform {
+
+/// Prints text; first settles a running counter. Throws BreakRequested after Ctrl-C.
+void ConsoleWrite(std::string_view text);
+/// Ends the current console line.
+void ConsoleEndLine();
+/// True when nothing stands on the current console line.
+bool ConsoleInColumnOne();
+/// Prints `prompt` and starts a line counter right after it.
+void ConsoleStartCounter(std::string_view prompt);
+/// Sets the counter's value; redraws it on a terminal when enough time has passed.
+void ConsoleCounter(std::int64_t value);
+/// Prints the counter's final value, if a counter runs, and stops it.
+void ConsoleSettleCounter();
+/// Hands the buffered console text to standard output.
+void ConsoleFlush();
+/// Writes a run-time report straight to standard output, ignoring failures.
+void ConsoleWriteRaw(std::string_view text);
+
+/// Makes Ctrl-C request a break instead of killing the process.
+void InstallBreakHandler();
+/// Throws BreakRequested when Ctrl-C was pressed since the run began.
+void CheckBreak();
+
+/// Test seam: console text goes to `sink` instead of standard output (nullptr restores).
+void ConsoleCapture(std::string* sink);
+/// Forgets all console state (counter, column, pending break) for a new run.
+void ConsoleReset();
+
+}  // namespace kestral::platform

@@ -1,0 +1,23 @@
+// The floppy drives: drive A: (BIOS drive 0) is the image file a.img in the
+// current folder, drive B: (drive 1) is b.img. Cylinder 0, head 0, sector 1 is
+// the first 512 bytes of the image.
+#pragma once
+
+#include <cstdint>
+
+namespace kestral::platform {
+
+inline constexpr int kSectorSize = 512;
+
+/// Reads the boot sector of `drive` into `sector`; false when the image is
+/// missing, unreadable or shorter than 512 bytes.
+bool ReadSector(std::uint8_t drive, std::uint8_t* sector);
+
+/// Writes `sector` over the first 512 bytes of the image of `drive`, in one
+/// request, without truncating it, and flushed to the disk before it returns true.
+bool WriteSector(std::uint8_t drive, const std::uint8_t* sector);
+
+/// The image file name of a drive.
+const char* DriveImageName(std::uint8_t drive);
+
+}  // namespace kestral::platform

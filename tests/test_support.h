@@ -1,0 +1,57 @@
+// Helpers for the unit tests: a fixture that gives every test a fresh state and
+// a scratch folder as the current directory, and runs of the whole assembler
+// in-process on a source text.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kestral::testing {
+
+/// What one in-process run left behind.
+struct RunResult {
+  int exit_code = 0;
+  std::string console;           // everything printed
+  std::vector<std::uint8_t> com; // the .COM file, if one was written
+  bool com_written = false;
+  std::string listing;           // the prn file, if one was written
+};
+
+/// Upper-case hexadecimal digits of `bytes`, two per byte, separated by blanks.
+std::string ToHex(const std::vector<std::uint8_t>& bytes);
+
+/// Fresh state and a scratch folder as the current directory for each test.
+class AssemblerTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  /// Writes `contents` to `name` in the scratch folder.
+  void WriteFile(const std::string& name, std::string_view contents);
+  std::string ReadFile(const std::string& name) const;
+  bool FileExists(const std::string& name) const;
+
+  /// Runs kestral with the given arguments (without the program name).
+  RunResult Run(const std::vector<std::string>& args);
+  /// Writes `source` to T.ASM and runs `kestral T.ASM option`.
+  RunResult Assemble(std::string_view source, const std::string& option = "");
+
+  /// The .COM bytes of `source` as hex ("B4 09 CD 21"), or "error: " and the message.
+  std::string AssembleToHex(std::string_view source);
+  /// The message of the error that stops `source`, or "" when it assembles.
+  std::string AssemblyErrorOf(std::string_view source);
+  /// The prn listing of `source` assembled with the option P.
+  std::string ListingOf(std::string_view source);
+
+  std::string folder_;
+  std::string previous_folder_;
+};
+
+/// The message line of an error report in a console transcript.
+std::string ErrorMessageIn(const std::string& console);
+
+}  // namespace kestral::testing

@@ -166,24 +166,7 @@ void EncodeShift() {
     }
   }
   // D0/D1 shift by 1, D2/D3 shift by CL; the low bit selects the word form.
-  const std::uint8_t opcode = by_one ? 0xD0 : 0xD2;
-  switch (fk) {
-    case K::ByteRegister:
-      EmitByte(opcode);
-      EmitByte(static_cast<std::uint8_t>(0xC0 + h + ByteRegisterNumber(f.FirstOperand)));
-      break;
-    case K::WordRegister:
-      EmitByte(static_cast<std::uint8_t>(opcode + 1));
-      EmitByte(static_cast<std::uint8_t>(0xC0 + h + WordRegisterNumber(f.FirstOperand)));
-      break;
-    case K::ByteMemory:
-    case K::WordMemory:
-      EmitMemoryForm(fk == K::ByteMemory ? opcode : opcode + 1, f.FirstOperand, h / 8);
-      break;
-    case K::Immediate:
-    case K::SegmentRegister:
-      break;
-  }
+  EmitGroupForm(by_one ? 0xD0 : 0xD2, h);
 }
 
 }  // namespace kestral

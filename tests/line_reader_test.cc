@@ -1,0 +1,419 @@
+// The line reader: fields and class of single lines through SplitSourceLine with
+// the state set up by hand, then whole runs on real files for what only a file
+// shows (line ends, the 1Ah mark, the 255-character cut, the "-" line).
+#include "source/line_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "assembly_state.h"
+#include "driver/error_report.h"
+#include "labels/label_table.h"
+#include "source/tables.h"
+#include "test_support.h"
+
+namespace kestral {
+namespace {
+
+// "label|mnemonic|first|second" of the current LineFields, so blanks at the
+// ends of an operand stay visible in a failure.
+std::string FieldsText() {
+  const LineFields& f = state.Fields;
+  return f.Label + "|" + f.Mnemonic + "|" + f.FirstOperand + "|" + f.SecondOperand;
+}
+
+// The message the line stops with, or "" when it splits.
+std::string SplitError(std::string_view line) {
+  try {
+    SplitSourceLine(line);
+  } catch (const AssemblyError& error) {
+    return error.message;
+  }
+  return "";
+}
+
+// Pass 1 over `lines` (each split, each label defined), then passes 2 and 3 on.
+void CollectLabels(std::initializer_list<std::string_view> lines) {
+  ResetAssemblyState();
+  for (std::string_view line : lines) {
+    SplitSourceLine(line);
+    if (!state.Fields.Label.empty()) DefineLabel();
+  }
+  state.LabelsCollected = true;
+}
+
+struct FieldCase {
+  const char* line;
+  const char* fields;  // label|mnemonic|first|second
+  InstructionClass klass;
+};
+
+constexpr FieldCase kFieldCases[] = {
+    {"", "|||", InstructionClass::Equate},
+    {"     ", "|||", InstructionClass::Equate},
+    {"\t \t", "|||", InstructionClass::Equate},
+    {"; a comment only", "|||", InstructionClass::Equate},
+    {"START:", "START|||", InstructionClass::Equate},
+    {"START", "START|||", InstructionClass::Equate},
+    {"  start  ; alone", "START|||", InstructionClass::Equate},
+    {"START: MOV AX,BX", "START|MOV|AX|BX", InstructionClass::TwoOperand},
+    {"START:MOV AX,BX", "START|MOV|AX|BX", InstructionClass::TwoOperand},
+    {"START MOV AX,BX", "START|MOV|AX|BX", InstructionClass::TwoOperand},
+    {"MOV AX,BX", "|MOV|AX|BX", InstructionClass::TwoOperand},
+    // A colon in the last character splits nothing: ES: is the prefix.
+    {"ES:", "|ES:||", InstructionClass::OneByte},
+    {"START:ES:", "START|ES:||", InstructionClass::OneByte},
+    {"X: DS:", "X|DS:||", InstructionClass::OneByte},
+    {"X DS 4", "X|DS|4|", InstructionClass::DataDirective},
+    // FOO after the colon is no mnemonic, so it becomes the label instead.
+    {"START:FOO NOP", "FOO|NOP||", InstructionClass::OneByte},
+    {"A:B:NOP", "A:B|NOP||", InstructionClass::OneByte},
+    {"ADD: NOP", "ADD|NOP||", InstructionClass::OneByte},
+    {"ADD NOP", "|ADD|NOP|", InstructionClass::TwoOperand},
+    {"EQU NOP", "EQU|NOP||", InstructionClass::OneByte},
+    {"TEN EQU 10", "TEN|EQU|10|", InstructionClass::Equate},
+    {"LOOPNZ 0100", "|LOOPNZ|0100|", InstructionClass::ShortJump},
+    // The operand split keeps blanks; only the first comma outside quotes splits.
+    {"MOV AX, BX", "|MOV|AX| BX", InstructionClass::TwoOperand},
+    {"MOV AX ,BX", "|MOV|AX |BX", InstructionClass::TwoOperand},
+    {"MOV AX,BX ;x", "|MOV|AX|BX ", InstructionClass::TwoOperand},
+    {"MOV   AX,BX,CX", "|MOV|AX|BX,CX", InstructionClass::TwoOperand},
+    {"MOV AX,", "|MOV|AX|", InstructionClass::TwoOperand},
+    {"DB 1,2,3", "|DB|1|2,3", InstructionClass::DataDirective},
+    {"DB 'a,b' 3,4", "|DB|'a,b' 3|4", InstructionClass::DataDirective},
+    {"db 'x;y' ;z", "|DB|'x;y' |", InstructionClass::DataDirective},
+    // Tabs count as blanks between the words, and stay inside operands.
+    {"\tMOV\tAX,\tBX", "|MOV|AX|\tBX", InstructionClass::TwoOperand},
+    {"L1\tNOP", "L1|NOP||", InstructionClass::OneByte},
+    // A character literal as the second operand is its code.
+    {"mov al,'a'", "|MOV|AL|0061", InstructionClass::TwoOperand},
+    {"mov al,'A'", "|MOV|AL|0041", InstructionClass::TwoOperand},
+    {"MOV AL,';'", "|MOV|AL|003B", InstructionClass::TwoOperand},
+    {"MOV AL,','", "|MOV|AL|002C", InstructionClass::TwoOperand},
+    {"MOV AL,'a' ;x", "|MOV|AL|'a' ", InstructionClass::TwoOperand},
+    {"MOV AL, 'a'", "|MOV|AL| 'a'", InstructionClass::TwoOperand},
+    {"CMP 'a','b'", "|CMP|'a'|0062", InstructionClass::TwoOperand},
+    // Size words joined to the bracket get their blank.
+    {"mov byte[bx],1", "|MOV|BYTE [BX]|1", InstructionClass::TwoOperand},
+    {"MOV AX,WORD[SI]", "|MOV|AX|WORD [SI]", InstructionClass::TwoOperand},
+    {"MOV WORD[BX],BYTE[SI]", "|MOV|WORD [BX]|BYTE [SI]", InstructionClass::TwoOperand},
+    {"MOV BYTE [BX],1", "|MOV|BYTE [BX]|1", InstructionClass::TwoOperand},
+    {"MOV  BYTE[BX],1", "|MOV|BYTE [BX]|1", InstructionClass::TwoOperand},
+    {"MOV AX, WORD[SI]", "|MOV|AX| WORD[SI]", InstructionClass::TwoOperand},
+    // A minus sign with anything around it is no "-" line: it is a label.
+    {"- ", "-|||", InstructionClass::Equate},
+    {"-\t", "-|||", InstructionClass::Equate},
+    {" -", "-|||", InstructionClass::Equate},
+    {"-;x", "-|||", InstructionClass::Equate},
+    {"- NOP", "-|NOP||", InstructionClass::OneByte},
+};
+
+TEST(SplitSourceLine, FieldsAndClass) {
+  for (const FieldCase& c : kFieldCases) {
+    SCOPED_TRACE(c.line);
+    ResetAssemblyState();
+    ASSERT_EQ(SplitError(c.line), "");
+    EXPECT_EQ(FieldsText(), c.fields);
+    EXPECT_EQ(state.Class, c.klass);
+  }
+}
+
+struct TextCase {
+  const char* line;
+  const char* text;  // the line text left for the listing and the error report
+};
+
+constexpr TextCase kTextCases[] = {
+    {"nop ; comment", "NOP "},
+    {"; all comment", ""},
+    {"mov al,'a' ; 'q'", "MOV AL,'a' "},
+    {"db 'it''s';no", "DB 'it''s'"},
+    {"db ';' ; ';'", "DB ';' "},
+    {"MoV aL,'aBc'", "MOV AL,'aBc'"},
+    {"\tnop\t", "\tNOP\t"},
+};
+
+TEST(SplitSourceLine, CommentRemovedAndUpperCasedOutsideQuotes) {
+  for (const TextCase& c : kTextCases) {
+    SCOPED_TRACE(c.line);
+    ResetAssemblyState();
+    ASSERT_EQ(SplitError(c.line), "");
+    EXPECT_EQ(state.Fields.LineText, c.text);
+  }
+}
+
+struct ErrorCase {
+  const char* line;
+  const char* message;
+  const char* text;  // the line text when the run stops
+};
+
+constexpr ErrorCase kErrorCases[] = {
+    // Quotes pair from the right-hand end, comment included.
+    {"nop ;don't", "String not closed", "nop ;don't"},
+    {"MOV AL,'''", "String not closed", "MOV AL,'''"},
+    {"DB 'abc", "String not closed", "DB 'abc"},
+    {"db 'a' ; it's", "String not closed", "db 'a' ; it's"},
+    // An even count paired from the right, but the operand field holds one quote.
+    {"FOO'X NOP 'A", "String not closed", "FOO'X NOP 'A"},
+    {"FOO BAR", "Unknown command: BAR", "FOO BAR"},
+    {"foo bar baz", "Unknown command: BAR", "FOO BAR BAZ"},
+    {"START:FOO BAR", "Unknown command: BAR", "START:FOO BAR"},
+    {"X EQU", "", "X EQU"},
+    {"EQU EQU 1", "", "EQU EQU 1"},
+    {"X: Y: NOP", "Unknown command: Y:", "X: Y: NOP"},
+    {"mov", "", "MOV"},
+    {"Mov.B AX,1", "Unknown command: AX,1", "MOV.B AX,1"},
+};
+
+TEST(SplitSourceLine, Errors) {
+  for (const ErrorCase& c : kErrorCases) {
+    SCOPED_TRACE(c.line);
+    ResetAssemblyState();
+    EXPECT_EQ(SplitError(c.line), c.message);
+    EXPECT_EQ(state.Fields.LineText, c.text);
+  }
+}
+
+TEST(SplitSourceLine, EveryListedWordHasAClassOrIsUnknown) {
+  constexpr std::string_view kWithoutClass[] = {"ESC",   "LEA",    "LES",  "LOOPE", "LOOPNE",
+                                                "REPE",  "REPNE",  "SAL",  "XCHG"};
+  for (std::string_view word : MnemonicList) {
+    SCOPED_TRACE(word);
+    ResetAssemblyState();
+    std::string line = std::string(word) + " AX,BX";
+    bool unknown = FindWord(kWithoutClass, word) >= 0;
+    EXPECT_EQ(SplitError(line), unknown ? "Unknown command: " + std::string(word) : "");
+    EXPECT_EQ(state.Fields.Label, "");
+    EXPECT_EQ(state.Fields.Mnemonic, word);
+  }
+}
+
+TEST(SplitSourceLine, ClassOfEachFamily) {
+  struct Row {
+    std::string_view word;
+    InstructionClass klass;
+  };
+  std::vector<Row> rows;
+  for (const auto& row : AluTable) rows.push_back({row.Word, InstructionClass::TwoOperand});
+  for (const auto& row : OneByteTable) rows.push_back({row.Word, InstructionClass::OneByte});
+  for (const auto& row : ShortJumpTable) rows.push_back({row.Word, InstructionClass::ShortJump});
+  for (const auto& row : UnaryGroupTable) rows.push_back({row.Word, InstructionClass::UnaryGroup});
+  for (const auto& row : ShiftTable) rows.push_back({row.Word, InstructionClass::Shift});
+  for (auto word : DataDirectiveNames) rows.push_back({word, InstructionClass::DataDirective});
+  rows.insert(rows.end(), {{"AAD", InstructionClass::AsciiAdjust},
+                           {"AAM", InstructionClass::AsciiAdjust},
+                           {"CALL", InstructionClass::NearTransfer},
+                           {"JMP", InstructionClass::NearTransfer},
+                           {"CALLF", InstructionClass::FarTransfer},
+                           {"JMPF", InstructionClass::FarTransfer},
+                           {"IN", InstructionClass::PortIO},
+                           {"OUT", InstructionClass::PortIO},
+                           {"INC", InstructionClass::IncDec},
+                           {"DEC", InstructionClass::IncDec},
+                           {"INT", InstructionClass::Interrupt},
+                           {"LDS", InstructionClass::LoadPointer},
+                           {"PUSH", InstructionClass::StackOp},
+                           {"POP", InstructionClass::StackOp},
+                           {"RET", InstructionClass::Return}});
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.word);
+    ResetAssemblyState();
+    ASSERT_EQ(SplitError(row.word), "");
+    EXPECT_EQ(state.Class, row.klass);
+  }
+  // EQU names its class only after a label; first on a line it is the label.
+  ResetAssemblyState();
+  SplitSourceLine("X EQU 1");
+  EXPECT_EQ(state.Class, InstructionClass::Equate);
+}
+
+TEST(SplitSourceLine, MinusLineClearsOutputAndIsEmpty) {
+  ResetAssemblyState();
+  state.OutputEnabled = true;
+  SplitSourceLine("-");
+  EXPECT_FALSE(state.OutputEnabled);
+  EXPECT_EQ(state.Fields.LineText, "");
+  EXPECT_EQ(FieldsText(), "|||");
+  EXPECT_EQ(state.Class, InstructionClass::Equate);
+
+  state.OutputEnabled = true;
+  SplitSourceLine("- ");
+  EXPECT_TRUE(state.OutputEnabled);
+  EXPECT_EQ(state.Fields.Label, "-");
+}
+
+TEST(SplitSourceLine, CutsTheLineAfter255Characters) {
+  ResetAssemblyState();
+  // Characters 256 on would leave an unclosed quote.
+  std::string line = "DB 1" + std::string(251, ' ') + "'x";
+  ASSERT_EQ(SplitError(line), "");
+  EXPECT_EQ(state.Fields.LineText.size(), 255u);
+  EXPECT_EQ(state.Fields.FirstOperand, std::string("1") + std::string(251, ' '));
+}
+
+struct EquateCase {
+  std::initializer_list<std::string_view> definitions;
+  const char* line;
+  const char* fields;
+};
+
+const EquateCase kEquateCases[] = {
+    // A chain is followed only forwards in the list.
+    {{"A EQU B", "B EQU 5"}, "MOV A,A", "|MOV|5|5"},
+    {{"B EQU 5", "A EQU B"}, "MOV A,A", "|MOV|B|B"},
+    {{"A EQU B", "B EQU C", "C EQU 7"}, "MOV AX,A", "|MOV|AX|7"},
+    {{"A EQU C", "B EQU 1", "C EQU B"}, "MOV AX,A", "|MOV|AX|B"},
+    {{"A EQU A"}, "MOV AX,A", "|MOV|AX|A"},
+    // Only whole operands are replaced.
+    {{"A EQU 5"}, "MOV AX, A", "|MOV|AX| A"},
+    {{"A EQU 5"}, "MOV A ,AX", "|MOV|A |AX"},
+    {{"A EQU 5"}, "MOV AX,[A]", "|MOV|AX|[A]"},
+    // A label that is no equate is left for the label rewriting.
+    {{"A DW 5", "B EQU A"}, "MOV AX,B", "|MOV|AX|A"},
+    // The literal and the bracket form apply to the replaced text.
+    {{"C EQU 'a'"}, "MOV AL,C", "|MOV|AL|0061"},
+    {{"C EQU 'a'"}, "MOV C,AL", "|MOV|'a'|AL"},
+    {{"P EQU byte[bx]"}, "INC P", "|INC|BYTE [BX]|"},
+    // The equate text is the first operand, cut to 16 characters.
+    {{"L EQU 0123456789abcdefGH,1"}, "MOV AX,L", "|MOV|AX|0123456789ABCDEF"},
+    {{"S EQU 'a b'"}, "DB S", "|DB|'a b'|"},
+};
+
+TEST(SplitSourceLine, EquatesReplacedFromPassTwoOn) {
+  for (const EquateCase& c : kEquateCases) {
+    SCOPED_TRACE(c.line);
+    CollectLabels(c.definitions);
+    ASSERT_EQ(SplitError(c.line), "");
+    EXPECT_EQ(FieldsText(), c.fields);
+  }
+  // Pass 1 replaces nothing.
+  CollectLabels({"A EQU 5"});
+  state.LabelsCollected = false;
+  SplitSourceLine("MOV A,A");
+  EXPECT_EQ(FieldsText(), "|MOV|A|A");
+}
+
+TEST(UpperCaseOutsideQuotes, LettersOutsideQuotesOnly) {
+  constexpr TextCase kCases[] = {
+      {"mov al,'a'", "MOV AL,'a'"},
+      {"'a'b'c'd", "'a'B'c'D"},
+      {"db 'open", "DB 'open"},
+      {"x1_z[]{}", "X1_Z[]{}"},
+      {"\xE4\xF6 a", "\xE4\xF6 A"},
+      {"", ""},
+  };
+  for (const TextCase& c : kCases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(UpperCaseOutsideQuotes(c.line), c.text);
+  }
+}
+
+TEST(IsMnemonic, WholeUpperCaseWordsOfTheList) {
+  EXPECT_TRUE(IsMnemonic("MOV"));
+  EXPECT_TRUE(IsMnemonic("ES:"));
+  EXPECT_TRUE(IsMnemonic("LOOPNE"));
+  EXPECT_TRUE(IsMnemonic("XCHG"));
+  EXPECT_FALSE(IsMnemonic("EQU"));
+  EXPECT_FALSE(IsMnemonic("ES"));
+  EXPECT_FALSE(IsMnemonic("mov"));
+  EXPECT_FALSE(IsMnemonic("MOVE"));
+  EXPECT_FALSE(IsMnemonic("LOOPNZZ"));
+  EXPECT_FALSE(IsMnemonic(std::string_view("NOP\0", 4)));
+  EXPECT_FALSE(IsMnemonic(""));
+}
+
+// ---- whole runs on real files ----
+
+using ReadSourceLineRun = testing::AssemblerTest;
+
+struct FileCase {
+  const char* name;
+  std::string source;
+  const char* hex;
+};
+
+TEST_F(ReadSourceLineRun, LineEndsAndTheEndMark) {
+  const FileCase cases[] = {
+      {"LF", "NOP\nRET\n", "90 C3"},
+      {"CR LF", "NOP\r\nRET\r\n", "90 C3"},
+      {"lone CR", "NOP\rRET\r", "90 C3"},
+      {"mixed", "NOP\r\n\rRET\n\r\nHLT", "90 C3 F4"},
+      {"no final line end", "NOP\nRET", "90 C3"},
+      {"CR LF with labels", "X: DW 1234\r\nMOV AX,X\r\nMOV AX,OFFSET(X)\r\n",
+       "34 12 8B 06 00 01 B8 00 01"},
+      {"1Ah mid-line", std::string("NOP\nRET\x1A") + "FOO BAR\n", "90 C3"},
+      {"1Ah at a line start", std::string("NOP\n\x1A") + " FOO BAR\n", "90"},
+      {"1Ah after a CR LF", std::string("NOP\r\n\x1A\r\n"), "90"},
+  };
+  for (const FileCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(AssembleToHex(c.source), c.hex);
+  }
+}
+
+TEST_F(ReadSourceLineRun, CrLfSourceListsLikeLf) {
+  const std::string lf = "START: MOV AX,BX ; copy\n\tdb 'a b'\nL\n-\nNOP\n";
+  std::string crlf;
+  for (char c : lf) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  std::string expected = ListingOf(lf);
+  EXPECT_NE(expected, "");
+  EXPECT_EQ(ListingOf(crlf), expected);
+}
+
+TEST_F(ReadSourceLineRun, LongLineIsCutAndTheNextLineRead) {
+  // Characters 256 and 257 ("42") are dropped; the item "41" ends at character 255.
+  std::string line = "DB" + std::string(250, ' ') + "41 42";
+  ASSERT_EQ(line.size(), 257u);
+  EXPECT_EQ(AssembleToHex(line + "\nNOP\n"), "41 90");
+  // Past the cut an unclosed quote and an unknown word do not count.
+  std::string noisy = "NOP" + std::string(252, ' ') + "'; FOO BAR";
+  EXPECT_EQ(AssembleToHex(noisy + "\nRET\n" + noisy + "\n"), "90 C3 90");
+}
+
+TEST_F(ReadSourceLineRun, MinusLineStopsTheBytesNotTheAddresses) {
+  // L stands after the "-" line and after the NOP: 0100 + 3 + 1.
+  EXPECT_EQ(AssembleToHex("MOV AX,OFFSET(L)\n-\nNOP\nL: RET\n"), "B8 04 01");
+  // "- " is a label named "-" and stops nothing.
+  EXPECT_EQ(AssembleToHex("MOV AX,OFFSET(-)\n- \nNOP\n"), "B8 03 01 90");
+}
+
+TEST_F(ReadSourceLineRun, ErrorReportShowsTheLineAsItStands) {
+  testing::RunResult run = Assemble("NOP\nnop ;don't\n");
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_NE(run.console.find("String not closed\nError in line 2:\nnop ;don't\n"),
+            std::string::npos)
+      << run.console;
+
+  run = Assemble("start: xchg ax,bx ; swap\n");
+  EXPECT_NE(run.console.find("Unknown command: XCHG\nError in line 1:\nSTART: XCHG AX,BX \n"),
+            std::string::npos)
+      << run.console;
+}
+
+TEST_F(ReadSourceLineRun, WordsWithoutClassStopInPassOne) {
+  for (const char* word : {"ESC", "LEA", "LES", "LOOPE", "LOOPNE", "REPE", "REPNE", "SAL",
+                           "XCHG"}) {
+    SCOPED_TRACE(word);
+    std::string lower = word;
+    for (char& c : lower) c = static_cast<char>(c - 'A' + 'a');
+    testing::RunResult run = Assemble("NOP\n" + lower + " ax,bx\n");
+    EXPECT_EQ(testing::ErrorMessageIn(run.console), std::string("Unknown command: ") + word);
+    EXPECT_NE(run.console.find("Searching for labels: 2\n"), std::string::npos);
+  }
+}
+
+TEST_F(ReadSourceLineRun, EquateChainsInOperands) {
+  // Defined in chain order A -> B -> 5 the operand reads 5; in the other order it
+  // stays B, an equate's name, which a MOV may not use.
+  EXPECT_EQ(AssembleToHex("A EQU B\nB EQU 5\nMOV AX,A\n"), "B8 05 00");
+  EXPECT_EQ(AssemblyErrorOf("B EQU 5\nA EQU B\nMOV AX,A\n"), "\aWrong usage of label");
+  EXPECT_EQ(AssembleToHex("C EQU 'z'\nMOV AL,C\n"), "B0 7A");
+}
+
+}  // namespace
+}  // namespace kestral

@@ -10,6 +10,7 @@
 #include "driver/boot_sector.h"
 #include "driver/emission.h"
 #include "driver/error_report.h"
+#include "encoder/data_directives.h"
 #include "encoder/encode_instruction.h"
 #include "encoder/sizing.h"
 #include "labels/label_references.h"
@@ -93,6 +94,8 @@ void LocateLabels() {
       MarkLabelReference(state.Fields.FirstOperand);
       ClassifyOperands();
       InstructionLength();
+    } else {
+      CheckIncludeFileName();
     }
   } while (!state.Source.AtEnd());
   state.Source.Close();

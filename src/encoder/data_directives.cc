@@ -46,7 +46,8 @@ void ScanDataItems(std::string_view operand, OnCharacter character, OnItem item)
 
 std::uint16_t ItemValue(std::string_view item) { return item == "?" ? 0 : ParseHexValue(item); }
 
-// The program never reads the file it writes.
+}  // namespace
+
 void RefuseOutputAsInclude(const std::string& name) {
   if (!state.BootSectorMode && !state.OutputName.empty() &&
       platform::IsSameFile(name, state.OutputName)) {
@@ -54,7 +55,12 @@ void RefuseOutputAsInclude(const std::string& name) {
   }
 }
 
-}  // namespace
+void CheckIncludeFileName() {
+  const std::string& mnemonic = state.Fields.Mnemonic;
+  if (state.Class == InstructionClass::DataDirective && (mnemonic == "DBE" || mnemonic == "DWE")) {
+    RefuseOutputAsInclude(state.Fields.FirstOperand);
+  }
+}
 
 std::uint16_t DataDirectiveLength() {
   const LineFields& f = state.Fields;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace kestral {
 
@@ -12,5 +13,13 @@ std::uint16_t DataDirectiveLength();
 
 /// Pass 3: emits the units of the current data directive.
 void EncodeDataDirective();
+
+/// Stops the run when `name` is the .COM file being written: the program never
+/// reads the file it writes.
+void RefuseOutputAsInclude(const std::string& name);
+
+/// The same check for a DBE or DWE statement on the current line, for sources
+/// that pass 2 does not size (the .COM file is emptied when pass 3 begins).
+void CheckIncludeFileName();
 
 }  // namespace kestral

@@ -14,7 +14,8 @@ inline constexpr int kSectorSize = 512;
 bool ReadSector(std::uint8_t drive, std::uint8_t* sector);
 
 /// Writes `sector` over the first 512 bytes of the image of `drive`, in one
-/// request, without truncating it, and flushed to the disk before it returns true.
+/// request, without truncating it, and flushed to the disk before it returns true;
+/// false when the image is missing or not writable, or the write falls short.
 bool WriteSector(std::uint8_t drive, const std::uint8_t* sector);
 
 /// The image file name of a drive.

@@ -25,6 +25,8 @@ namespace {
 
 constexpr std::string_view kTitle = "KESTRAL 1.0 - assembler for the 8086";
 
+// Both attempts test their own result: whatever keeps the file from opening
+// (missing, a folder, no permission), the answer is "File not found".
 bool NotFound(int error) {
   return error == io_error::kFileNotFound || error == io_error::kPathNotFound;
 }
@@ -37,6 +39,8 @@ void OpenSource(const char* name) {
   state.SourceName += ".ASM";
   int second = state.Source.Open(state.SourceName);
   if (second == 0) return;
+  // A source that exists but cannot be read (a folder, no permission) is not
+  // "not found": the run-time report names what went wrong.
   if (!NotFound(second)) throw RuntimeFailure{second, site::kSourceOpen};
   if (!NotFound(first)) throw RuntimeFailure{first, site::kSourceOpen};
   ReportError("File not found");
@@ -58,7 +62,7 @@ void NextLine() {
 // the same address, or the program's jumps and data references would be off.
 void CheckLabelPlacement() {
   if (state.Fields.Label.empty()) return;
-  const LabelEntry* entry = FindLabel(state.Fields.Label);
+  const LabelEntry* entry = FindLineLabel();
   if (entry == nullptr || entry->kind == LabelKind::EquateLabel) return;
   if (entry->address != state.LocationCounter) {
     ReportError("Label " + state.Fields.Label + " placed at " + HexWord(entry->address) +

@@ -8,8 +8,8 @@
 #include <cstdio>
 
 #ifdef _WIN32
+#include <fcntl.h>
 #include <io.h>
-#include <windows.h>
 #else
 #include <unistd.h>
 #endif
@@ -54,6 +54,11 @@ void WriteAll(std::string_view text, bool check) {
     console.sink->append(text);
     return;
   }
+#ifdef _WIN32
+  // Line ends go out as LF, the same bytes as on every other system.
+  static const bool binary = _setmode(1, _O_BINARY) != -1;
+  (void)binary;
+#endif
   while (!text.empty()) {
 #ifdef _WIN32
     int written = _write(1, text.data(), static_cast<unsigned>(text.size()));
@@ -105,6 +110,8 @@ void CheckBreak() {
 void ConsoleSettleCounter() {
   if (!console.counter_running) return;
   console.counter_running = false;
+  // Line numbers start at 1: a pass stopped before its first line shows no number.
+  if (console.value == 0) return;
   if (IsTerminal()) {
     if (console.drawn != console.value) DrawCounter();
   } else {
@@ -151,11 +158,19 @@ void ConsoleWriteRaw(std::string_view text) {
   WriteAll(text, false);
 }
 
-extern "C" void KestralBreakSignal(int) { break_pressed = 1; }
+extern "C" void KestralBreakSignal(int signal_number) {
+  break_pressed = 1;
+#ifdef _WIN32
+  std::signal(signal_number, KestralBreakSignal);  // Windows resets the handler each time
+#else
+  (void)signal_number;
+#endif
+}
 
 void InstallBreakHandler() {
 #ifdef _WIN32
   std::signal(SIGINT, KestralBreakSignal);
+  std::signal(SIGBREAK, KestralBreakSignal);  // Ctrl-Break itself
 #else
   struct sigaction action {};
   action.sa_handler = KestralBreakSignal;

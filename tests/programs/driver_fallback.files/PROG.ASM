@@ -1,0 +1,3 @@
+; PROG is found as PROG.ASM
+ MOV AH,4C
+ INT 21

@@ -121,7 +121,9 @@ void AnalyseMemoryOperand(std::string_view text, std::uint8_t& address_code, boo
     std::size_t end = inner.find('+', displacement_start);
     if (end == std::string::npos) end = inner.size();
     displacement = std::string_view(inner).substr(displacement_start, end - displacement_start);
-    if (displacement.empty()) ReportError("Missing number in adress: " + std::string(text));
+    if (displacement.empty() || displacement == "-") {
+      ReportError("Missing number in adress: " + std::string(text));
+    }
     value = ParseHexValue(displacement);
   }
   // [BP] has no form without a displacement: it is [BP+00].

@@ -65,7 +65,10 @@ void ResolveOffsetTerm(std::string& operand) {
 void MarkLabelReference(std::string& operand) {
   if (BeginsWith(operand, "OFFSET(")) {
     RefuseOffsetCount();
+    // The placeholder is a number, as the address is in pass 3: a label named
+    // FFFF must not capture it, or the two passes would size it differently.
     operand = "FFFF";
+    return;
   }
   const LabelEntry* entry = FindLabel(operand);
   if (entry == nullptr) return;

@@ -62,7 +62,7 @@ void NextLine() {
 // the same address, or the program's jumps and data references would be off.
 void CheckLabelPlacement() {
   if (state.Fields.Label.empty()) return;
-  const LabelEntry* entry = FindLineLabel();
+  const LabelEntry* entry = FindLabel(state.Fields.Label);
   if (entry == nullptr || entry->kind == LabelKind::EquateLabel) return;
   if (entry->address != state.LocationCounter) {
     ReportError("Label " + state.Fields.Label + " placed at " + HexWord(entry->address) +

@@ -1,6 +1,8 @@
 // The list is a vector in definition order; the index maps a name to its
-// position by open addressing. Equate chains are followed once per entry and
-// remembered, so a chain of 10,000 links costs 10,000 steps in all, not per use.
+// position by open addressing, and filters in front of it turn away most texts
+// that name no label before the index is touched. Equate chains are
+// followed once per entry and remembered, so a chain of 10,000 links costs
+// 10,000 steps in all, not per use.
 #include "labels/label_table.h"
 
 #include <cstring>
@@ -11,36 +13,122 @@
 namespace kestral {
 namespace {
 
-std::uint64_t HashName(std::string_view name) {
+// A name of up to 8 characters as one word, the first character lowest; the
+// bytes past the name are zero, as in a LabelEntry.
+std::uint64_t PackName(std::string_view name) {
   std::uint64_t packed = 0;
-  std::memcpy(&packed, name.data(), name.size() < 8 ? name.size() : 8);
-  std::uint64_t h = (packed ^ (name.size() * 0x9E3779B97F4A7C15ull)) * 0xBF58476D1CE4E5B9ull;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    packed |= std::uint64_t{static_cast<unsigned char>(name[i])} << (8 * i);
+  }
+  return packed;
+}
+
+std::uint64_t EntryWord(const LabelEntry& entry) {
+  std::uint64_t packed;
+  std::memcpy(&packed, entry.name, sizeof packed);
+  return packed;
+}
+
+// Every bit of the name reaches every bit of the hash: names such as L000001
+// and L000002 differ only in their last byte.
+std::uint64_t HashName(std::uint64_t packed, std::size_t length) {
+  std::uint64_t h = packed ^ (length * 0x9E3779B97F4A7C15ull);
+  h = (h ^ (h >> 30)) * 0xBF58476D1CE4E5B9ull;
+  h = (h ^ (h >> 27)) * 0x94D049BB133111EBull;
   return h ^ (h >> 31);
+}
+
+std::uint64_t HashName(std::string_view name) { return HashName(PackName(name), name.size()); }
+
+std::uint64_t HashEntry(const LabelEntry& entry) {
+  return HashName(EntryWord(entry), entry.name_length);
+}
+
+bool Names(const LabelEntry& entry, std::string_view name) {
+  return entry.name_length == name.size() && EntryWord(entry) == PackName(name);
 }
 
 }  // namespace
 
-std::size_t LabelTable::Slot(std::string_view name) const {
+void LabelTable::NameShapes::Clear() {
+  std::memset(first_, 0, sizeof first_);
+  std::memset(last_, 0, sizeof last_);
+}
+
+void LabelTable::NameShapes::Add(std::string_view name) {
+  std::size_t row = name.size() * 4;
+  auto first = static_cast<unsigned char>(name.empty() ? 0 : name.front());
+  auto last = static_cast<unsigned char>(name.empty() ? 0 : name.back());
+  first_[row + (first >> 6)] |= std::uint64_t{1} << (first & 63);
+  last_[row + (last >> 6)] |= std::uint64_t{1} << (last & 63);
+}
+
+void LabelTable::NameBits::Resize(std::size_t names) {
+  std::size_t bits = 4096;
+  while (bits < 2 * names * kBitsPerName) bits *= 2;
+  words_.assign(bits / 64, 0);
+  count_ = 0;
+}
+
+void LabelTable::NameBits::Add(std::uint64_t hash) {
+  std::size_t mask = words_.size() * 64 - 1;
+  std::size_t a = hash & mask, b = (hash >> 32) & mask;
+  words_[a >> 6] |= std::uint64_t{1} << (a & 63);
+  words_[b >> 6] |= std::uint64_t{1} << (b & 63);
+  ++count_;
+}
+
+int LabelTable::Probe(std::string_view name, std::uint64_t hash) const {
   std::size_t mask = index_.size() - 1;
-  std::size_t slot = HashName(name) & mask;
-  for (;;) {
-    std::int32_t at = index_[slot];
-    if (at < 0 || entries_[static_cast<std::size_t>(at)].Name() == name) return slot;
-    slot = (slot + 1) & mask;
+  auto tag = static_cast<std::uint32_t>(hash);
+  for (std::size_t slot = hash >> index_shift_;; slot = (slot + 1) & mask) {
+    const IndexSlot& s = index_[slot];
+    if (s.at < 0) return -1;
+    if (s.tag == tag && Names(entries_[static_cast<std::size_t>(s.at)], name)) return s.at;
   }
 }
 
-int LabelTable::Find(std::string_view name) const {
-  if (entries_.empty() || name.size() > kLabelNameLimit) return -1;
-  return index_[Slot(name)];
+int LabelTable::FindInIndex(std::string_view name) const { return Probe(name, HashName(name)); }
+
+int LabelTable::FindLineLabel(std::string_view name) {
+  std::size_t guess = line_cursor_;
+  if (guess < entries_.size() && Names(entries_[guess], name)) {
+    line_cursor_ = guess + 1;
+    return static_cast<int>(guess);
+  }
+  int at = Find(name);
+  if (at >= 0) line_cursor_ = static_cast<std::size_t>(at) + 1;
+  return at;
+}
+
+// The entry named `name` when it is an equate, or -1.
+int LabelTable::FindEquate(std::string_view name) const {
+  if (name.size() > kLabelNameLimit || !equate_shapes_.MayHold(name)) return -1;
+  std::uint64_t hash = HashName(name);
+  if (!equate_bits_.MayHold(hash)) return -1;
+  int at = Probe(name, hash);
+  return at >= 0 && entries_[static_cast<std::size_t>(at)].kind == LabelKind::EquateLabel ? at : -1;
+}
+
+void LabelTable::Insert(std::size_t at, std::uint64_t hash) {
+  std::size_t mask = index_.size() - 1;
+  std::size_t slot = hash >> index_shift_;
+  while (index_[slot].at >= 0) slot = (slot + 1) & mask;
+  index_[slot] = {static_cast<std::int32_t>(at), static_cast<std::uint32_t>(hash)};
 }
 
 void LabelTable::Grow() {
-  std::vector<std::int32_t> old;
-  old.swap(index_);
-  index_.assign(old.empty() ? 64 : old.size() * 2, -1);
-  for (std::size_t i = 0; i < entries_.size(); ++i) {
-    index_[Slot(entries_[i].Name())] = static_cast<std::int32_t>(i);
+  std::size_t size = index_.empty() ? 64 : index_.size() * 2;
+  index_.assign(size, IndexSlot{});
+  index_shift_ = 64;
+  for (std::size_t bits = size; bits > 1; bits >>= 1) --index_shift_;
+  for (std::size_t i = 0; i < entries_.size(); ++i) Insert(i, HashEntry(entries_[i]));
+}
+
+void LabelTable::RebuildEquateBits() {
+  equate_bits_.Resize(equate_texts_.size());
+  for (const LabelEntry& entry : entries_) {
+    if (entry.kind == LabelKind::EquateLabel) equate_bits_.Add(HashEntry(entry));
   }
 }
 
@@ -54,21 +142,29 @@ int LabelTable::Append(std::string_view name, LabelKind kind, std::string_view e
     equate_texts_.emplace_back(equate_text);
   }
   entries_.push_back(entry);
-  if ((entries_.size() + 1) * 2 > index_.size()) {
+  std::uint64_t hash = HashName(name);
+  if ((entries_.size() + 1) * 4 > index_.size() * 3) {
     Grow();
   } else {
-    index_[Slot(name)] = static_cast<std::int32_t>(entries_.size() - 1);
+    Insert(entries_.size() - 1, hash);
+  }
+  shapes_.Add(name);
+  if (kind == LabelKind::EquateLabel) {
+    equate_shapes_.Add(name);
+    // A full set is rebuilt at twice the size, so every name is added a few times in all.
+    if (equate_bits_.Full()) {
+      RebuildEquateBits();
+    } else {
+      equate_bits_.Add(hash);
+    }
   }
   chains_known_ = false;
   return static_cast<int>(entries_.size() - 1);
 }
 
-std::string_view LabelTable::SubstituteEquates(std::string_view text) {
-  if (equate_texts_.empty()) return text;
-  int first = Find(text);
-  if (first < 0 || entries_[static_cast<std::size_t>(first)].kind != LabelKind::EquateLabel) {
-    return text;
-  }
+std::string_view LabelTable::FollowEquates(std::string_view text) {
+  int first = FindEquate(text);
+  if (first < 0) return text;
   if (!chains_known_) {
     chain_end_.assign(entries_.size(), -1);
     chains_known_ = true;
@@ -76,7 +172,8 @@ std::string_view LabelTable::SubstituteEquates(std::string_view text) {
   // Follow the chain from `first` to an entry whose text names no later equate,
   // then record that end for every entry on the way.
   if (chain_end_[static_cast<std::size_t>(first)] >= 0) {
-    return EquateText(entries_[static_cast<std::size_t>(chain_end_[static_cast<std::size_t>(first)])]);
+    return EquateText(
+        entries_[static_cast<std::size_t>(chain_end_[static_cast<std::size_t>(first)])]);
   }
   std::vector<std::int32_t>& path = chain_path_;
   path.clear();
@@ -88,8 +185,8 @@ std::string_view LabelTable::SubstituteEquates(std::string_view text) {
       break;
     }
     path.push_back(at);
-    int next = Find(EquateText(entries_[static_cast<std::size_t>(at)]));
-    if (next <= at || entries_[static_cast<std::size_t>(next)].kind != LabelKind::EquateLabel) {
+    int next = FindEquate(EquateText(entries_[static_cast<std::size_t>(at)]));
+    if (next <= at) {
       end = at;
       break;
     }
@@ -103,12 +200,19 @@ void LabelTable::Clear() {
   entries_.clear();
   equate_texts_.clear();
   index_.clear();
+  index_shift_ = 64;
+  shapes_.Clear();
+  equate_shapes_.Clear();
+  equate_bits_.Clear();
+  line_cursor_ = 0;
   chain_end_.clear();
   chains_known_ = false;
 }
 
 LabelEntry* FindLabel(std::string_view name) {
-  int at = state.Labels.Find(name);
+  // The line's own label comes in every pass in the order of definition.
+  int at = name.data() == state.Fields.Label.data() ? state.Labels.FindLineLabel(name)
+                                                     : state.Labels.Find(name);
   return at < 0 ? nullptr : &state.Labels[static_cast<std::size_t>(at)];
 }
 

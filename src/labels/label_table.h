@@ -41,7 +41,14 @@ class LabelTable {
   bool HasEquates() const { return !equate_texts_.empty(); }
 
   /// Position of the first entry named `name`, or -1.
-  int Find(std::string_view name) const;
+  int Find(std::string_view name) const {
+    // Most texts asked about are no label: they are turned away here, inline.
+    if (entries_.empty() || name.size() > kLabelNameLimit || !shapes_.MayHold(name)) return -1;
+    return FindInIndex(name);
+  }
+  /// The same as Find, trying first the entry after the one it gave last: the
+  /// labels of the lines come in every pass in the order pass 1 added them.
+  int FindLineLabel(std::string_view name);
   /// Appends an entry; `name` must be new and at most 8 characters long.
   int Append(std::string_view name, LabelKind kind, std::string_view equate_text);
   std::string_view EquateText(const LabelEntry& entry) const {
@@ -52,17 +59,83 @@ class LabelTable {
   /// `text`: at each EquateLabel whose name equals the current text, the text
   /// becomes that equate's text, and only the entries after it are compared
   /// with the new text. Returns `text` itself when no equate matches.
-  std::string_view SubstituteEquates(std::string_view text);
+  std::string_view SubstituteEquates(std::string_view text) {
+    if (equate_texts_.empty() || text.size() > kLabelNameLimit || !equate_shapes_.MayHold(text)) {
+      return text;
+    }
+    return FollowEquates(text);
+  }
 
   void Clear();
 
  private:
-  std::size_t Slot(std::string_view name) const;
+  // The first and the last character of the names of each length: a text of
+  // another shape is certainly no name of the set. Most operands are no label
+  // (registers, numbers, bracketed addresses), and this turns them away from a
+  // few hundred bytes, without touching the index.
+  class NameShapes {
+   public:
+    void Clear();
+    void Add(std::string_view name);
+    bool MayHold(std::string_view name) const {
+      std::size_t row = name.size() * 4;
+      auto first = static_cast<unsigned char>(name.empty() ? 0 : name.front());
+      auto last = static_cast<unsigned char>(name.empty() ? 0 : name.back());
+      return (first_[row + (first >> 6)] >> (first & 63) & 1) != 0 &&
+             (last_[row + (last >> 6)] >> (last & 63) & 1) != 0;
+    }
+
+   private:
+    std::uint64_t first_[(kLabelNameLimit + 1) * 4] = {};  // by length, 256 bits each
+    std::uint64_t last_[(kLabelNameLimit + 1) * 4] = {};
+  };
+
+  // A bit set with two bits per name, for the equates, which every operand and
+  // every number is compared with: a text whose two bits are not both set is no
+  // equate's name. Small enough to stay in the cache beside the work of a line.
+  class NameBits {
+   public:
+    void Clear() { words_.clear(); count_ = 0; }
+    /// True when the set should be rebuilt larger before one more name.
+    bool Full() const { return (count_ + 1) * kBitsPerName > words_.size() * 64; }
+    /// Empties the set and sizes it for `names` names.
+    void Resize(std::size_t names);
+    void Add(std::uint64_t hash);
+    bool MayHold(std::uint64_t hash) const {
+      std::size_t mask = words_.size() * 64 - 1;
+      std::size_t a = hash & mask, b = (hash >> 32) & mask;
+      return (words_[a >> 6] >> (a & 63) & 1) != 0 && (words_[b >> 6] >> (b & 63) & 1) != 0;
+    }
+
+   private:
+    // At least 8 bits per name, so about one text in twenty that is no name
+    // gets past; the set is rebuilt at twice the size when full.
+    static constexpr std::size_t kBitsPerName = 8;
+    std::vector<std::uint64_t> words_;
+    std::size_t count_ = 0;
+  };
+
+  struct IndexSlot {
+    std::int32_t at = -1;   // the entry's position; -1 marks a free slot
+    std::uint32_t tag = 0;  // the low half of the name's hash
+  };
+
+  int FindInIndex(std::string_view name) const;
+  std::string_view FollowEquates(std::string_view text);
+  int Probe(std::string_view name, std::uint64_t hash) const;
+  int FindEquate(std::string_view name) const;
+  void Insert(std::size_t at, std::uint64_t hash);
   void Grow();
+  void RebuildEquateBits();
 
   std::vector<LabelEntry> entries_;
   std::vector<std::string> equate_texts_;
-  std::vector<std::int32_t> index_;          // open addressing; -1 marks a free slot
+  std::vector<IndexSlot> index_;             // open addressing, at most three quarters full
+  int index_shift_ = 64;                     // 64 minus log2 of the index size
+  NameShapes shapes_;                        // of every name
+  NameShapes equate_shapes_;                 // of the equates' names
+  NameBits equate_bits_;
+  std::size_t line_cursor_ = 0;              // where FindLineLabel looks first
   std::vector<std::int32_t> chain_end_;      // per entry: where its equate chain ends
   std::vector<std::int32_t> chain_path_;
   bool chains_known_ = false;

@@ -7,16 +7,25 @@
 #include <sys/types.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 
 #ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#define WIN32_LEAN_AND_MEAN
 #include <io.h>
+#include <windows.h>
 #define KESTRAL_OPEN _open
 #define KESTRAL_READ _read
 #define KESTRAL_WRITE _write
 #define KESTRAL_CLOSE _close
 #define KESTRAL_BINARY _O_BINARY
+#define KESTRAL_CREATE_MODE (_S_IREAD | _S_IWRITE)
+#define KESTRAL_FSTAT _fstat64
+using FileStatus = struct _stat64;
 #else
 #include <dirent.h>
 #include <unistd.h>
@@ -25,6 +34,9 @@
 #define KESTRAL_WRITE write
 #define KESTRAL_CLOSE close
 #define KESTRAL_BINARY 0
+#define KESTRAL_CREATE_MODE 0666
+#define KESTRAL_FSTAT fstat
+using FileStatus = struct stat;
 #endif
 
 #include "platform/failures.h"
@@ -59,11 +71,6 @@ int ErrorNumberFromErrno(int error) {
 namespace platform {
 namespace {
 
-bool Exists(const std::string& name) {
-  struct stat info;
-  return stat(name.c_str(), &info) == 0;
-}
-
 bool EqualIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
@@ -75,7 +82,28 @@ bool EqualIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-#ifndef _WIN32
+#ifdef _WIN32
+// The name of a DOS device such as prn: it reaches the device, not a file.
+bool IsDeviceName(std::string_view name) {
+  return EqualIgnoringCase(name, "PRN") || EqualIgnoringCase(name, "LPT1");
+}
+
+// The volume and file number that identify an existing file, however it is named.
+bool FileIdentity(const std::string& name, BY_HANDLE_FILE_INFORMATION* info) {
+  const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  HANDLE handle = CreateFileA(name.c_str(), 0, share, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  bool ok = GetFileInformationByHandle(handle, info) != 0;
+  CloseHandle(handle);
+  return ok;
+}
+#else
+bool Exists(const std::string& name) {
+  struct stat info;
+  return stat(name.c_str(), &info) == 0;
+}
+
 // The first entry of `folder` (in byte order) whose name matches `component`
 // ignoring case, or an empty text.
 std::string MatchInFolder(const std::string& folder, std::string_view component) {
@@ -100,8 +128,8 @@ int OpenForReading(const std::string& name, int* fd) {
     handle = KESTRAL_OPEN(actual.c_str(), O_RDONLY | KESTRAL_BINARY);
   } while (handle < 0 && errno == EINTR);
   if (handle < 0) return ErrorNumberFromErrno(errno);
-  struct stat info;
-  if (fstat(handle, &info) == 0 && S_ISDIR(info.st_mode)) {
+  FileStatus info;
+  if (KESTRAL_FSTAT(handle, &info) == 0 && S_ISDIR(info.st_mode)) {
     KESTRAL_CLOSE(handle);
     return io_error::kAccessDenied;
   }
@@ -142,12 +170,16 @@ std::string ResolveFileName(const std::string& name) {
 }
 
 bool IsSameFile(const std::string& a, const std::string& b) {
+#ifdef _WIN32
+  BY_HANDLE_FILE_INFORMATION first, second;
+  if (!FileIdentity(a, &first) || !FileIdentity(b, &second)) return false;
+  return first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
+         first.nFileIndexHigh == second.nFileIndexHigh &&
+         first.nFileIndexLow == second.nFileIndexLow;
+#else
   struct stat first, second;
   if (stat(ResolveFileName(a).c_str(), &first) != 0) return false;
   if (stat(ResolveFileName(b).c_str(), &second) != 0) return false;
-#ifdef _WIN32
-  return EqualIgnoringCase(a, b);
-#else
   return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 #endif
 }
@@ -163,6 +195,8 @@ int TextReader::Open(const std::string& name) {
   buffer_.resize(1 << 18);
   begin_ = end_ = 0;
   eof_ = false;
+  after_return_ = false;
+  only_line_feeds_ = true;
   return 0;
 }
 
@@ -173,40 +207,123 @@ void TextReader::Close() {
 
 bool TextReader::Fill() {
   if (begin_ < end_) return true;
+  begin_ = end_ = 0;
+  only_line_feeds_ = true;
+  return ReadMore();
+}
+
+bool TextReader::ReadMore() {
   if (eof_ || fd_ < 0) return false;
+  if (begin_ > 0) {
+    // What is left of the block moves to the front, so a line stays in one piece.
+    std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+    end_ -= begin_;
+    begin_ = 0;
+  }
   for (;;) {
-    auto got = KESTRAL_READ(fd_, buffer_.data(), static_cast<unsigned>(buffer_.size()));
+    auto got =
+        KESTRAL_READ(fd_, buffer_.data() + end_, static_cast<unsigned>(buffer_.size() - end_));
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) throw RuntimeFailure{ErrorNumberFromErrno(errno), site::kSourceRead};
-    begin_ = 0;
-    end_ = static_cast<std::size_t>(got);
     if (got == 0) eof_ = true;
+    // Most files end their lines with LF alone; then a line's end is its LF.
+    const char* fresh = buffer_.data() + end_;
+    only_line_feeds_ = only_line_feeds_ &&
+                       std::memchr(fresh, '\r', static_cast<std::size_t>(got)) == nullptr &&
+                       std::memchr(fresh, '\x1A', static_cast<std::size_t>(got)) == nullptr;
+    end_ += static_cast<std::size_t>(got);
     return got > 0;
   }
 }
 
+void TextReader::SkipLineFeedAfterReturn() {
+  if (!after_return_) return;
+  after_return_ = false;
+  if (Fill() && buffer_[begin_] == '\n') ++begin_;
+}
+
 bool TextReader::AtEnd() {
+  SkipLineFeedAfterReturn();
   if (!Fill()) return true;
   return buffer_[begin_] == '\x1A';
 }
 
-void TextReader::ReadLine(std::string& line, std::size_t limit) {
-  line.clear();
+namespace {
+
+// The first LF, CR or 1Ah in [p, stop), or stop. Eight bytes at a time: a byte
+// equal to one of the three makes its lane of the XOR zero, and the lowest
+// flagged lane is the first such byte.
+const char* FindLineEnd(const char* p, const char* stop) {
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+    for (; stop - p >= 8; p += 8) {
+      std::uint64_t v;
+      std::memcpy(&v, p, 8);
+      std::uint64_t lf = v ^ (kOnes * '\n'), cr = v ^ (kOnes * '\r'), eof = v ^ (kOnes * 0x1A);
+      std::uint64_t hit = ((lf - kOnes) & ~lf) | ((cr - kOnes) & ~cr) | ((eof - kOnes) & ~eof);
+      hit &= kHigh;
+      if (hit != 0) return p + std::countr_zero(hit) / 8;
+    }
+  }
+  while (p != stop && *p != '\n' && *p != '\r' && *p != '\x1A') ++p;
+  return p;
+}
+
+}  // namespace
+
+std::string_view TextReader::ReadLineFromBlocks(std::size_t limit) {
+  SkipLineFeedAfterReturn();
+  Fill();
+  std::size_t scanned = 0;  // characters of the line already looked at
+  for (;;) {
+    const char* start = buffer_.data() + begin_;
+    const char* stop = buffer_.data() + end_;
+    const char* p = stop;
+    if (only_line_feeds_) {
+      const void* lf =
+          std::memchr(start + scanned, '\n', static_cast<std::size_t>(stop - start) - scanned);
+      if (lf != nullptr) p = static_cast<const char*>(lf);
+    } else {
+      p = FindLineEnd(start + scanned, stop);
+    }
+    if (p != stop || eof_ || (begin_ == 0 && end_ == buffer_.size())) {
+      if (p == stop && !eof_) break;  // longer than the buffer
+      std::string_view line(start,
+                            std::min<std::size_t>(limit, static_cast<std::size_t>(p - start)));
+      begin_ += static_cast<std::size_t>(p - start);
+      if (p != stop && *p != '\x1A') {  // the mark stays: AtEnd sees it
+        ++begin_;
+        after_return_ = *p == '\r';
+      }
+      return line;
+    }
+    scanned = static_cast<std::size_t>(p - start);  // counted from the line's start, which moves
+    ReadMore();
+  }
+  // A line that does not fit the buffer: keep its start, skip the rest.
+  long_line_.assign(buffer_.data() + begin_, std::min(limit, end_ - begin_));
+  std::size_t kept = end_ - begin_;
+  begin_ = end_;
   while (Fill()) {
     const char* start = buffer_.data() + begin_;
     const char* stop = buffer_.data() + end_;
-    const char* p = start;
-    while (p != stop && *p != '\n' && *p != '\r' && *p != '\x1A') ++p;
-    std::size_t room = limit - line.size();
-    line.append(start, std::min<std::size_t>(room, static_cast<std::size_t>(p - start)));
+    const char* p = FindLineEnd(start, stop);
+    if (kept < limit)
+      long_line_.append(start, std::min(limit - kept, static_cast<std::size_t>(p - start)));
+    kept += static_cast<std::size_t>(p - start);
     begin_ += static_cast<std::size_t>(p - start);
     if (p == stop) continue;
-    if (*p == '\x1A') return;  // the mark stays: AtEnd sees it
-    ++begin_;
-    if (*p == '\r' && Fill() && buffer_[begin_] == '\n') ++begin_;
-    return;
+    if (*p != '\x1A') {
+      ++begin_;
+      after_return_ = *p == '\r';
+    }
+    break;
   }
+  return long_line_;
 }
+
+void TextReader::ReadLine(std::string& line, std::size_t limit) { line.assign(ReadLine(limit)); }
 
 // ---- ByteWriter ----
 
@@ -215,37 +332,50 @@ ByteWriter::~ByteWriter() { Abandon(); }
 void ByteWriter::Create(const std::string& name, std::uint32_t create_site,
                         std::uint32_t write_site) {
   Abandon();
+  int mode = KESTRAL_BINARY;
+#ifdef _WIN32
+  // A printer wants CR LF at each line end, as DOS wrote its text files.
+  if (IsDeviceName(name)) mode = _O_TEXT;
+#endif
+  // The folders are matched ignoring case, as the source's were; the file
+  // itself is created under its name as given (SUB/HELLO.COM beside sub/hello.asm).
+  std::string actual = name;
+  std::size_t slash = name.find_last_of('/');
+  if (slash != std::string::npos && slash > 0) {
+    actual = ResolveFileName(name.substr(0, slash)) + name.substr(slash);
+  }
   int handle;
   do {
-    handle = KESTRAL_OPEN(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | KESTRAL_BINARY, 0666);
+    handle = KESTRAL_OPEN(actual.c_str(), O_WRONLY | O_CREAT | O_TRUNC | mode, KESTRAL_CREATE_MODE);
   } while (handle < 0 && errno == EINTR);
   if (handle < 0) throw RuntimeFailure{ErrorNumberFromErrno(errno), create_site};
   fd_ = handle;
   write_site_ = write_site;
-  buffer_.clear();
-  buffer_.reserve(1 << 16);
+  buffer_.assign(kFlushSize, 0);
+  used_ = 0;
 }
 
-void ByteWriter::Write(const void* data, std::size_t size) {
-  const auto* bytes = static_cast<const unsigned char*>(data);
-  buffer_.insert(buffer_.end(), bytes, bytes + size);
-  if (buffer_.size() >= (1 << 16)) Flush();
+// A piece larger than the room left goes in whole and out at once.
+void ByteWriter::WriteLarge(const void* data, std::size_t size) {
+  buffer_.resize(used_ + size);
+  std::memcpy(buffer_.data() + used_, data, size);
+  used_ += size;
+  if (used_ >= kFlushSize) Flush();
 }
 
 void ByteWriter::Flush() {
   std::size_t done = 0;
-  while (done < buffer_.size()) {
-    auto wrote = KESTRAL_WRITE(fd_, buffer_.data() + done,
-                               static_cast<unsigned>(buffer_.size() - done));
+  while (done < used_) {
+    auto wrote = KESTRAL_WRITE(fd_, buffer_.data() + done, static_cast<unsigned>(used_ - done));
     if (wrote < 0 && errno == EINTR) continue;
     if (wrote <= 0) {
       int number = wrote < 0 ? ErrorNumberFromErrno(errno) : io_error::kDiskWriteError;
-      buffer_.clear();
+      used_ = 0;
       throw RuntimeFailure{number, write_site_};
     }
     done += static_cast<std::size_t>(wrote);
   }
-  buffer_.clear();
+  used_ = 0;
 }
 
 void ByteWriter::Close() {
@@ -264,7 +394,7 @@ void ByteWriter::Abandon() {
   }
   KESTRAL_CLOSE(fd_);
   fd_ = -1;
-  buffer_.clear();
+  used_ = 0;
 }
 
 // ---- include files ----
@@ -273,8 +403,8 @@ int IncludeFileSize(const std::string& name, std::uint64_t* size) {
   int fd = -1;
   int result = OpenForReading(name, &fd);
   if (result != 0) return result;
-  struct stat info;
-  int status = fstat(fd, &info);
+  FileStatus info;
+  int status = KESTRAL_FSTAT(fd, &info);
   int error = errno;
   KESTRAL_CLOSE(fd);
   if (status != 0) throw RuntimeFailure{ErrorNumberFromErrno(error), site::kIncludeSize};

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,18 +37,37 @@ class TextReader {
   bool IsOpen() const { return fd_ >= 0; }
   /// True when no character remains or the next one is 1Ah.
   bool AtEnd();
-  /// Reads the next line into `line`, keeping at most `limit` characters and
-  /// skipping the rest of a longer line.
+  /// Reads the next line and gives at most its first `limit` characters, skipping
+  /// the rest of a longer line. The text stays valid until the next read.
+  std::string_view ReadLine(std::size_t limit) {
+    // The usual line, whole in the buffer and ended by LF alone, is taken here.
+    if (only_line_feeds_ && !after_return_ && begin_ < end_) {
+      const char* start = buffer_.data() + begin_;
+      if (const void* lf = std::memchr(start, '\n', end_ - begin_)) {
+        std::size_t length = static_cast<std::size_t>(static_cast<const char*>(lf) - start);
+        begin_ += length + 1;
+        return {start, length < limit ? length : limit};
+      }
+    }
+    return ReadLineFromBlocks(limit);
+  }
+  /// The same, copied into `line`.
   void ReadLine(std::string& line, std::size_t limit);
 
  private:
-  bool Fill();  // false at the end of the file
+  std::string_view ReadLineFromBlocks(std::size_t limit);
+  bool Fill();      // false at the end of the file
+  bool ReadMore();  // appends to the buffer what the file still has; false at its end
+  void SkipLineFeedAfterReturn();
 
   int fd_ = -1;
   std::vector<char> buffer_;
   std::size_t begin_ = 0;
   std::size_t end_ = 0;
   bool eof_ = false;
+  bool after_return_ = false;  // a CR ended the last line: an LF next belongs to it
+  bool only_line_feeds_ = false;  // the buffer holds no CR and no 1Ah
+  std::string long_line_;      // the kept part of a line longer than the buffer
 };
 
 /// A file written through a buffer; every write is checked, and the bytes handed
@@ -61,7 +81,16 @@ class ByteWriter {
 
   /// Creates or empties the file; a failure ends the run with the report at `site`.
   void Create(const std::string& name, std::uint32_t create_site, std::uint32_t write_site);
-  void Write(const void* data, std::size_t size);
+  void Write(const void* data, std::size_t size) {
+    // The usual piece, a byte of code or a listing line, is copied in here.
+    if (size <= buffer_.size() - used_) {
+      std::memcpy(buffer_.data() + used_, data, size);
+      used_ += size;
+      if (used_ >= kFlushSize) Flush();
+      return;
+    }
+    WriteLarge(data, size);
+  }
   void Write(std::string_view text) { Write(text.data(), text.size()); }
   /// Hands the buffer to the file; a failure ends the run with the report.
   void Flush();
@@ -72,9 +101,13 @@ class ByteWriter {
   bool IsOpen() const { return fd_ >= 0; }
 
  private:
+  static constexpr std::size_t kFlushSize = 1 << 16;
+  void WriteLarge(const void* data, std::size_t size);
+
   int fd_ = -1;
   std::uint32_t write_site_ = 0;
-  std::vector<unsigned char> buffer_;
+  std::vector<unsigned char> buffer_;  // its size is the room; the first used_ bytes wait
+  std::size_t used_ = 0;
 };
 
 /// Opens an include file and gives its size in bytes; returns 0, or the error

@@ -5,6 +5,7 @@
 #include "source/line_reader.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -31,7 +32,9 @@ struct MnemonicInfo {
 // word holding a zero byte never packs like a shorter one.
 std::uint64_t PackWord(std::string_view word) {
   std::uint64_t key = 0;
-  std::memcpy(&key, word.data(), word.size());
+  for (std::size_t i = 0; i < word.size(); ++i) {
+    key |= std::uint64_t{static_cast<unsigned char>(word[i])} << (8 * i);
+  }
   return key | (static_cast<std::uint64_t>(word.size()) << 56);
 }
 
@@ -101,12 +104,43 @@ const MnemonicIndex& Mnemonics() {
 
 inline bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
+// Past blanks and tabs, eight characters at a time: in each lane, bit 7 of
+// ((x & 7Fh) + 7Fh) | x is set exactly when x is not zero, so a lane that is
+// neither XOR is the first character that is no blank.
 inline std::size_t SkipBlanks(std::string_view text, std::size_t at) {
+  // Mostly there is one blank or tab, or none.
+  if (at >= text.size() || !IsBlank(text[at])) return at;
+  if (++at >= text.size() || !IsBlank(text[at])) return at;
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+    for (; at + 8 <= text.size(); at += 8) {
+      std::uint64_t v;
+      std::memcpy(&v, text.data() + at, 8);
+      std::uint64_t blank = v ^ (kOnes * ' '), tab = v ^ (kOnes * '\t');
+      std::uint64_t other = (((blank & kLow7) + kLow7) | blank) & (((tab & kLow7) + kLow7) | tab);
+      other &= ~kLow7;
+      if (other != 0) return at + static_cast<std::size_t>(std::countr_zero(other)) / 8;
+    }
+  }
   while (at < text.size() && IsBlank(text[at])) ++at;
   return at;
 }
 
+// The next blank or tab, eight characters at a time: a byte equal to either
+// makes its lane of one XOR zero, and the lowest flagged lane is the first.
 inline std::size_t WordEnd(std::string_view text, std::size_t at) {
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+    for (; at + 8 <= text.size(); at += 8) {
+      std::uint64_t v;
+      std::memcpy(&v, text.data() + at, 8);
+      std::uint64_t blank = v ^ (kOnes * ' '), tab = v ^ (kOnes * '\t');
+      std::uint64_t hit = (((blank - kOnes) & ~blank) | ((tab - kOnes) & ~tab)) & kHigh;
+      if (hit != 0) return at + static_cast<std::size_t>(std::countr_zero(hit)) / 8;
+    }
+  }
   while (at < text.size() && !IsBlank(text[at])) ++at;
   return at;
 }
@@ -116,6 +150,30 @@ void UpperCaseInPlace(std::string& text) {
   for (char& c : text) {
     if (c == '\'') quoted = !quoted;
     if (!quoted && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+}
+
+// The same for a text without quotes, which most lines are, eight letters at a
+// time: in each byte below 80h, bit 7 of (byte + 80h - 'a') says ">= a" and bit
+// 7 of (byte + 7Fh - 'z') says "> z"; where the first is set and the second not,
+// the 20h bit is taken off.
+void UpperCaseAll(std::string& text) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+  constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+  char* p = text.data();
+  std::size_t n = text.size();
+  for (; n >= 8; p += 8, n -= 8) {
+    std::uint64_t v;
+    std::memcpy(&v, p, 8);
+    std::uint64_t low7 = v & ~kHigh;
+    std::uint64_t from_a = low7 + kOnes * (0x80 - 'a');
+    std::uint64_t past_z = low7 + kOnes * (0x7F - 'z');
+    std::uint64_t lower = (from_a ^ past_z) & ~v & kHigh;
+    v ^= lower >> 2;
+    std::memcpy(p, &v, 8);
+  }
+  for (; n > 0; ++p, --n) {
+    if (*p >= 'a' && *p <= 'z') *p = static_cast<char>(*p - ('a' - 'A'));
   }
 }
 
@@ -134,15 +192,25 @@ void RemoveComment(std::string& text) {
   }
 }
 
-void SubstituteEquate(std::string& operand) {
+// A field takes its text by append: it was emptied, and its room is kept from
+// line to line, so no line allocates.
+inline void Store(std::string& field, std::string_view text) { field.append(text); }
+
+void ReplaceOperand(std::string& operand, std::string_view text) { operand.assign(text); }
+
+inline void SubstituteEquate(std::string& operand) {
   std::string_view replaced = state.Labels.SubstituteEquates(operand);
-  if (replaced.data() != operand.data()) operand.assign(replaced);
+  if (replaced.data() != operand.data()) ReplaceOperand(operand, replaced);
 }
 
-void WidenSizeWord(std::string& operand, std::string_view joined) {
-  if (operand.size() >= 5 && std::string_view(operand).substr(0, 5) == joined) {
-    operand.insert(4, 1, ' ');
-  }
+void InsertBlankAfterSizeWord(std::string& operand) { operand.insert(4, 1, ' '); }
+
+inline void WidenSizeWords(std::string& operand) {
+  if (operand.size() < 5 || operand[4] != '[') return;
+  const char* p = operand.data();
+  bool byte = p[0] == 'B' && p[1] == 'Y' && p[2] == 'T' && p[3] == 'E';
+  bool word = p[0] == 'W' && p[1] == 'O' && p[2] == 'R' && p[3] == 'D';
+  if (byte || word) InsertBlankAfterSizeWord(operand);
 }
 
 }  // namespace
@@ -158,61 +226,99 @@ bool IsMnemonic(std::string_view word) {
   return info != nullptr && info->listed;
 }
 
-void SplitSourceLine(std::string_view line) {
+namespace {
+
+// The whole split, or with `labels_only` (pass 1, which takes only the labels)
+// without the operands of a line that has no quote and is no EQU: the steps
+// left out can stop no such line and change nothing pass 1 looks at.
+void Split(std::string_view line, bool labels_only) {
   LineFields& f = state.Fields;
   f.Label.clear();
   f.Mnemonic.clear();
   f.SecondOperand.clear();
   f.FirstOperand.clear();
-  f.LineText.assign(line.substr(0, kLineLimit));
+  f.LineText.clear();
   state.Class = InstructionClass::Equate;
+  if (line.size() > kLineLimit) line = line.substr(0, kLineLimit);
 
-  if (f.LineText == "-") {
+  if (line.size() == 1 && line[0] == '-') {
     state.OutputEnabled = false;
-    f.LineText.clear();
+    return;
+  }
+  if (line.empty()) return;
+  // Without a quote the comment starts at the first semicolon and every letter
+  // is upper-cased; the pairing of quotes is needed only when there is one.
+  const bool has_quote = std::memchr(line.data(), '\'', line.size()) != nullptr;
+  if (has_quote) {
+    Store(f.LineText, line);
+    RemoveComment(f.LineText);
+    UpperCaseInPlace(f.LineText);
+  } else {
+    const void* semicolon = std::memchr(line.data(), ';', line.size());
+    std::size_t kept =
+        semicolon == nullptr
+            ? line.size()
+            : static_cast<std::size_t>(static_cast<const char*>(semicolon) - line.data());
+    if (kept == 0) return;
+    Store(f.LineText, std::string_view(line.data(), kept));
+    UpperCaseAll(f.LineText);
   }
   if (f.LineText.empty()) return;
-  RemoveComment(f.LineText);
-  if (f.LineText.empty()) return;
-  UpperCaseInPlace(f.LineText);
-  std::string_view text = f.LineText;
+  const std::string_view text = f.LineText;
+  const char* base = text.data();
 
   std::size_t at = SkipBlanks(text, 0);
   std::size_t end = WordEnd(text, at);
-  std::string_view word = text.substr(at, end - at);
+  std::string_view word(base + at, end - at);
   std::string_view label;
   // A colon before the last character joins a label to the mnemonic: START:MOV.
   if (word.size() >= 2) {
-    std::size_t colon = word.substr(0, word.size() - 1).rfind(':');
-    if (colon != std::string_view::npos) {
-      label = word.substr(0, colon);
-      word = word.substr(colon + 1);
+    for (std::size_t i = word.size() - 1; i-- > 0;) {
+      if (word[i] == ':') {
+        label = std::string_view(word.data(), i);
+        word.remove_prefix(i + 1);
+        break;
+      }
     }
   }
-  if (!IsMnemonic(word)) {
+  const MnemonicInfo* info = Mnemonics().Find(word);
+  if (info == nullptr || !info->listed) {
     label = word;
     if (!label.empty() && label.back() == ':') label.remove_suffix(1);
     at = SkipBlanks(text, end);
     end = WordEnd(text, at);
-    word = text.substr(at, end - at);
+    word = std::string_view(base + at, end - at);
+    info = Mnemonics().Find(word);
   }
-  f.Label.assign(label);
-  f.Mnemonic.assign(word);
+  if (!label.empty()) Store(f.Label, label);
   if (word.empty()) return;
+  Store(f.Mnemonic, word);
+  const bool equate = word.size() == 3 && word[0] == 'E' && word[1] == 'Q' && word[2] == 'U';
+  if (labels_only && !has_quote && !equate) {
+    if (info == nullptr || info->klass == kNoClass) ReportError("Unknown command: " + f.Mnemonic);
+    state.Class = static_cast<InstructionClass>(info->klass);
+    return;
+  }
 
   // The operands: up to the first comma outside quotes, and everything after it.
   std::size_t start = SkipBlanks(text, end);
-  std::size_t scan = start;
-  while (scan < text.size() && text[scan] != ',') {
-    if (text[scan] == '\'') {
-      std::size_t close = text.find('\'', scan + 1);
-      if (close == std::string_view::npos) ReportError("String not closed");
-      scan = close;
+  std::size_t scan = text.size();
+  if (!has_quote) {
+    if (const void* comma = std::memchr(base + start, ',', text.size() - start)) {
+      scan = static_cast<std::size_t>(static_cast<const char*>(comma) - base);
     }
-    ++scan;
+  } else {
+    for (scan = start; scan < text.size() && text[scan] != ','; ++scan) {
+      if (text[scan] == '\'') {
+        std::size_t close = text.find('\'', scan + 1);
+        if (close == std::string_view::npos) ReportError("String not closed");
+        scan = close;
+      }
+    }
   }
-  f.FirstOperand.assign(text.substr(start, scan - start));
-  if (scan < text.size()) f.SecondOperand.assign(text.substr(scan + 1));
+  if (scan > start) Store(f.FirstOperand, std::string_view(base + start, scan - start));
+  if (scan + 1 < text.size())
+    Store(f.SecondOperand, std::string_view(base + scan + 1, text.size() - scan - 1));
 
   if (state.LabelsCollected) {
     SubstituteEquate(f.SecondOperand);
@@ -222,21 +328,21 @@ void SplitSourceLine(std::string_view line) {
   if (f.SecondOperand.size() == 3 && f.SecondOperand[0] == '\'' && f.SecondOperand[2] == '\'') {
     f.SecondOperand = HexWord(static_cast<unsigned char>(f.SecondOperand[1]));
   }
-  WidenSizeWord(f.FirstOperand, "BYTE[");
-  WidenSizeWord(f.SecondOperand, "BYTE[");
-  WidenSizeWord(f.FirstOperand, "WORD[");
-  WidenSizeWord(f.SecondOperand, "WORD[");
+  // "BYTE[" and "WORD[" take their blank; an operand can start with only one of them.
+  WidenSizeWords(f.FirstOperand);
+  WidenSizeWords(f.SecondOperand);
 
-  const MnemonicInfo* info = Mnemonics().Find(f.Mnemonic);
   if (info == nullptr || info->klass == kNoClass) ReportError("Unknown command: " + f.Mnemonic);
   state.Class = static_cast<InstructionClass>(info->klass);
 }
 
+}  // namespace
+
+void SplitSourceLine(std::string_view line) { Split(line, false); }
+
 void ReadSourceLine() {
   platform::CheckBreak();
-  static std::string line;
-  state.Source.ReadLine(line, kLineLimit);
-  SplitSourceLine(line);
+  Split(state.Source.ReadLine(kLineLimit), state.Pass == 1);
 }
 
 }  // namespace kestral

@@ -1,0 +1,85 @@
+#!/usr/bin/env python3
+"""Prints the benchmark's table from the results folder and checks the targets:
+at 1,000,000 lines KESTRAL takes at most 0.3 of FASM's time and at most 4 times
+the three-reads floor; from 100,000 to 1,000,000 lines its time grows at most
+11 times (the mix and the equate chains); its peak memory at 1,000,000 lines is
+at most 40 MiB; its .COM files are NASM's byte for byte.
+
+  report.py RESULTS_DIR "10000 100000 1000000"
+"""
+
+import json
+import os
+import sys
+
+TOOLS = ["kestral", "floor", "nasm", "yasm", "fasm"]
+
+
+def load(folder, name):
+    path = os.path.join(folder, name + ".json")
+    if not os.path.exists(path):
+        return None
+    with open(path) as f:
+        result = json.load(f)["results"][0]
+    return result["median"], result.get("peak_kib", 0) / 1024.0
+
+
+def main():
+    folder, sizes = sys.argv[1], [int(s) for s in sys.argv[2].split()]
+    print()
+    print("%-16s %-8s %10s %14s %10s %14s" % ("program", "tool", "median s", "lines/s",
+                                              "peak MiB", "kestral/tool"))
+    results = {}
+    for variant in ("mix", "chains"):
+        for lines in sizes:
+            program = "%s-%d" % (variant, lines)
+            own = load(folder, program + ".kestral")
+            for tool in TOOLS:
+                measured = load(folder, "%s.%s" % (program, tool))
+                if measured is None:
+                    continue
+                results[(program, tool)] = measured
+                seconds, peak = measured
+                ratio = "%.3f" % (own[0] / seconds) if own and tool != "kestral" else ""
+                print("%-16s %-8s %10.4f %14s %10.1f %14s" % (
+                    program, tool, seconds, "{:,.0f}".format(lines / seconds), peak, ratio))
+    terminal = load(folder, "counter.terminal")
+    redirected = load(folder, "counter.redirected")
+    if terminal and redirected:
+        print("\nconsole counter: %.4f s on a terminal, %.4f s redirected (through script(1))"
+              % (terminal[0], redirected[0]))
+
+    checks = []
+    big, small = max(sizes), 100000
+    def get(program, tool):
+        return results.get((program, tool))
+    own = get("mix-%d" % big, "kestral")
+    if own:
+        for tool, limit in (("fasm", 0.3), ("floor", 4.0)):
+            other = get("mix-%d" % big, tool)
+            if other:
+                checks.append(("kestral/%s at %d lines" % (tool, big), own[0] / other[0], limit))
+        checks.append(("kestral peak MiB at %d lines" % big, own[1], 40.0))
+    if big >= 10 * small:
+        for variant in ("mix", "chains"):
+            a, b = get("%s-%d" % (variant, small), "kestral"), get("%s-%d" % (variant, big), "kestral")
+            if a and b:
+                checks.append(("growth %s %d -> %d" % (variant, small, big), b[0] / a[0],
+                               11.0 * big / (10 * small)))
+    failed = 0
+    print()
+    for name, value, limit in checks:
+        ok = value <= limit
+        failed += not ok
+        print("%-36s %8.3f  (target at most %g)  %s" % (name, value, limit, "met" if ok else "MISSED"))
+    for entry in sorted(os.listdir(folder)):
+        if entry.endswith(".same"):
+            with open(os.path.join(folder, entry)) as f:
+                same = f.read().strip()
+            failed += same != "identical"
+            print("%-36s %s" % (entry[:-5] + ".COM vs NASM", same))
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,130 @@
+#!/usr/bin/env bash
+# The speed benchmark: generates the same program in KESTRAL's dialect, in NASM
+# syntax (read by NASM and YASM) and in FASM syntax at 10,000, 100,000 and
+# 1,000,000 lines, assembles each several times with every assembler, measures
+# the floor (reading the file three times line by line), checks that KESTRAL's
+# .COM files are byte for byte NASM's, and prints medians, lines per second,
+# peak memory, the ratios and the targets. See bench/README.md.
+#
+#   bench/run_bench.sh [KESTRAL_BINARY]
+#
+# Without a binary it builds a Release kestral in build-bench. Settings come
+# from the environment: BENCH_DIR (where programs and results go, default
+# /tmp/kestral-bench), RUNS (runs per measurement, default 5), SLOW_RUNS (for
+# NASM and YASM at 1,000,000 lines, default 3), SIZES (default
+# "10000 100000 1000000"), FRESH=1 (generate the programs again).
+#
+# Tools, from Debian: apt-get install nasm yasm fasm hyperfine python3 g++ time
+# A missing assembler is skipped with a message; without hyperfine the runs are
+# timed by bench/measure.py alone.
+set -euo pipefail
+
+repo=$(cd "$(dirname "$0")/.." && pwd)
+bench_dir=${BENCH_DIR:-/tmp/kestral-bench}
+runs=${RUNS:-5}
+slow_runs=${SLOW_RUNS:-3}
+sizes=${SIZES:-"10000 100000 1000000"}
+mkdir -p "$bench_dir/results"
+rm -f "$bench_dir"/results/*   # a run reports only what it measured
+
+if [ $# -ge 1 ]; then
+  kestral=$(realpath "$1")
+else
+  echo "== building kestral (Release) in $repo/build-bench"
+  cmake -S "$repo" -B "$repo/build-bench" -DCMAKE_BUILD_TYPE=Release > /dev/null
+  cmake --build "$repo/build-bench" --target kestral > /dev/null
+  kestral=$repo/build-bench/kestral
+fi
+
+have() { command -v "$1" > /dev/null 2>&1; }
+tools=(kestral floor)
+for tool in nasm yasm fasm; do
+  if have "$tool"; then tools+=("$tool"); else
+    echo "-- $tool not found, skipped (apt-get install $tool)"; fi
+done
+have hyperfine || echo "-- hyperfine not found, runs timed by measure.py (apt-get install hyperfine)"
+
+echo "== building the floor program"
+"${CXX:-c++}" -O2 -std=c++17 -o "$bench_dir/three_reads" "$repo/bench/three_reads.cc"
+
+cd "$bench_dir"
+printf 'KESTRAL-BENCH-16' > INC.BIN   # the 16 bytes that the DBE lines include
+
+programs=()
+for lines in $sizes; do
+  programs+=("mix-$lines")
+  [ "$lines" -ge 100000 ] && programs+=("chains-$lines")
+done
+for program in "${programs[@]}"; do
+  variant=${program%-*}; lines=${program#*-}
+  if [ "${FRESH:-0}" = 1 ] || [ ! -f "$program.fasm.asm" ]; then
+    python3 "$repo/bench/generate.py" "$lines" "$program" --variant "$variant"
+  fi
+done
+
+# measure NAME RUNS COMMAND...: median time (hyperfine) and peak memory.
+measure() {
+  local name=$1 count=$2; shift 2
+  if have hyperfine; then
+    hyperfine -N --style none --warmup 1 --runs "$count" \
+      --export-json "results/$name.json" "$(printf '%q ' "$@")" > /dev/null
+    python3 "$repo/bench/measure.py" --memory-only "results/$name.json" -- "$@"
+  else
+    python3 "$repo/bench/measure.py" --runs "$count" "results/$name.json" -- "$@"
+  fi
+}
+
+status=0
+for program in "${programs[@]}"; do
+  variant=${program%-*}; lines=${program#*-}
+  echo "== $program"
+  rm -f "$program.COM"
+  for tool in "${tools[@]}"; do
+    count=$runs
+    # short runs are cheap and noisy: more of them, so the growth check is steady
+    [ "$lines" -le 100000 ] && [ "$count" -lt 10 ] && count=10
+    [ "$lines" -ge 1000000 ] && { [ "$tool" = nasm ] || [ "$tool" = yasm ]; } && count=$slow_runs
+    # the chains variant is for KESTRAL's own growth; the others run the mix
+    [ "$variant" = chains ] && [ "$tool" != kestral ] && [ "$tool" != floor ] && continue
+    case $tool in
+      kestral) measure "$program.kestral" "$count" "$kestral" "$program.asm" ;;
+      floor)   measure "$program.floor" "$count" "$bench_dir/three_reads" "$program.asm" ;;
+      nasm)    measure "$program.nasm" "$count" nasm -w-all -f bin -o "$program.nasm.com" "$program.nasm.asm" ;;
+      yasm)    measure "$program.yasm" "$count" yasm -w -f bin -o "$program.yasm.com" "$program.nasm.asm" ;;
+      fasm)    measure "$program.fasm" "$count" fasm -m 1048576 "$program.fasm.asm" "$program.fasm.com" ;;
+    esac
+  done
+  if [ ! -f "$program.COM" ]; then
+    echo "!! kestral wrote no $program.COM:"; "$kestral" "$program.asm" | tail -4; status=1
+  elif [ -f "$program.nasm.com" ]; then
+    if cmp -s "$program.COM" "$program.nasm.com"; then
+      echo "   $program.COM is byte for byte NASM's ($(stat -c %s "$program.COM") bytes)"
+      echo identical > "results/$program.same"
+    else
+      echo "!! $program.COM differs from NASM's: $(cmp "$program.COM" "$program.nasm.com" 2>&1 | head -1)"
+      echo different > "results/$program.same"; status=1
+    fi
+  fi
+  for other in yasm fasm; do
+    [ -f "$program.$other.com" ] || continue
+    if cmp -s "$program.$other.com" "$program.nasm.com"; then
+      echo "   $other's output is NASM's too"
+    else
+      echo "   $other's output differs from NASM's ($(cmp -l "$program.$other.com" "$program.nasm.com" 2>/dev/null | wc -l) bytes, sizes $(stat -c %s "$program.$other.com") and $(stat -c %s "$program.nasm.com"))"
+    fi
+  done
+done
+
+# The console counter: the largest program with its output on a terminal
+# (through script(1)) against the same with the output redirected.
+largest=$(echo $sizes | tr ' ' '\n' | sort -n | tail -1)
+if have script && have hyperfine; then
+  echo "== console counter (mix-$largest, on a terminal and redirected)"
+  measure "counter.terminal" "$runs" script -qfec "$kestral mix-$largest.asm" /dev/null
+  measure "counter.redirected" "$runs" script -qfec "$kestral mix-$largest.asm > /dev/null" /dev/null
+else
+  echo "-- script(1) or hyperfine not found, console counter not measured"
+fi
+
+python3 "$repo/bench/report.py" "$bench_dir/results" "$sizes" || status=1
+exit $status

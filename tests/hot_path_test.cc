@@ -1,0 +1,173 @@
+// The fast paths of the line reader, the label table and the output buffer
+// against plain versions of the same rules: letters upper-cased eight at a
+// time, blanks skipped eight at a time, label lookups behind their filters and
+// the line-label cursor, bytes buffered inline.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "assembly_state.h"
+#include "driver/error_report.h"
+#include "labels/label_table.h"
+#include "platform/failures.h"
+#include "platform/files.h"
+#include "source/line_reader.h"
+#include "test_support.h"
+
+namespace kestral {
+namespace {
+
+// Splits `line`, whether or not it stops with an error.
+void SplitAnyway(std::string_view line) {
+  try {
+    SplitSourceLine(line);
+  } catch (const AssemblyError&) {
+  }
+}
+
+std::string PlainUpperCase(std::string_view text) {
+  std::string result(text);
+  for (char& c : result) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return result;
+}
+
+TEST(SplitSourceLine, UpperCasesEveryCharacterAsOneAtATime) {
+  ResetAssemblyState();
+  for (int value = 1; value < 256; ++value) {
+    char c = static_cast<char>(value);
+    if (c == '\n' || c == '\r' || c == '\x1A' || c == ';' || c == '\'') continue;
+    for (std::size_t count : {1, 7, 8, 9, 15, 16, 17, 40}) {
+      std::string line = "x";
+      line.append(count, c);
+      line.append("az{`@[");
+      SCOPED_TRACE(value);
+      SCOPED_TRACE(count);
+      SplitAnyway(line);
+      EXPECT_EQ(state.Fields.LineText, PlainUpperCase(line));
+    }
+  }
+}
+
+TEST(SplitSourceLine, BlanksOfAnyLength) {
+  ResetAssemblyState();
+  const std::string blanks[] = {"", " ", "\t", "  ", " \t ", std::string(7, ' '),
+                                std::string(8, ' '), std::string(9, '\t'), std::string(17, ' '),
+                                "\t\t \t \t\t  \t\t \t  \t"};
+  for (const std::string& before : blanks) {
+    for (const std::string& between : blanks) {
+      if (between.empty()) continue;
+      SCOPED_TRACE("[" + before + "][" + between + "]");
+      SplitSourceLine(before + "loop1:" + between + "mov" + between + "ax,[bx+si]" + between);
+      EXPECT_EQ(state.Fields.Label, "LOOP1");
+      EXPECT_EQ(state.Fields.Mnemonic, "MOV");
+      EXPECT_EQ(state.Fields.FirstOperand, "AX");
+      EXPECT_EQ(state.Fields.SecondOperand, "[BX+SI]" + between);
+      SplitSourceLine(before + "NEXT_LABEL" + between + "NOP");
+      EXPECT_EQ(state.Fields.Label, "NEXT_LABEL");
+      EXPECT_EQ(state.Fields.Mnemonic, "NOP");
+    }
+  }
+}
+
+// A walk of the list in order, as the table's lookups must answer.
+int WalkFind(const LabelTable& table, std::string_view name) {
+  for (std::size_t i = 0; i < table.Size(); ++i) {
+    if (table[i].Name() == name) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+std::string WalkSubstitute(const LabelTable& table, std::string_view text) {
+  std::string current(text);
+  for (std::size_t i = 0; i < table.Size(); ++i) {
+    if (table[i].kind == LabelKind::EquateLabel && table[i].Name() == current) {
+      current = std::string(table.EquateText(table[i]));
+    }
+  }
+  return current;
+}
+
+TEST(LabelTable, FiltersNeverHideAName) {
+  LabelTable table;
+  std::vector<std::string> names;
+  const std::string firsts = "AZ9_?\x80\xFF";
+  for (std::size_t length = 1; length <= kLabelNameLimit; ++length) {
+    for (char first : firsts) {
+      for (char last : {'1', 'X', ':', '\x7F'}) {
+        std::string name(length, 'M');
+        name.front() = first;
+        name.back() = last;
+        if (WalkFind(table, name) >= 0) continue;
+        names.push_back(name);
+        // Every third name an equate whose text names the one before it.
+        bool equate = names.size() % 3 == 0;
+        table.Append(name, equate ? LabelKind::EquateLabel : LabelKind::CodeLabel,
+                     equate ? names[names.size() - 2] : "");
+      }
+    }
+  }
+  std::vector<std::string> probes = names;
+  for (const std::string& name : names) {
+    probes.push_back(name + "M");
+    probes.push_back(name.substr(1));
+    std::string middle = name;
+    if (middle.size() >= 3) middle[1] = 'Q';
+    probes.push_back(middle);
+  }
+  probes.insert(probes.end(), {"", "AX", "1234", "[BX+SI]", "WORD [0100]", "TOOLONGNAME"});
+  for (const std::string& probe : probes) {
+    SCOPED_TRACE(probe);
+    EXPECT_EQ(table.Find(probe), WalkFind(table, probe));
+    EXPECT_EQ(table.SubstituteEquates(probe), WalkSubstitute(table, probe));
+  }
+}
+
+TEST(LabelTable, LineLabelFoundInAnyOrder) {
+  ResetAssemblyState();
+  for (const char* line : {"A NOP", "B NOP", "C NOP", "D NOP"}) {
+    SplitSourceLine(line);
+    DefineLabel();
+  }
+  // In order, as in every pass, then out of order, repeated and unknown.
+  for (const char* label : {"A", "B", "C", "D", "C", "A", "A", "D", "B", "E", "C"}) {
+    SCOPED_TRACE(label);
+    state.Fields.Label = label;
+    LabelEntry* entry = FindLabel(state.Fields.Label);
+    int expected = WalkFind(state.Labels, label);
+    EXPECT_EQ(entry == nullptr ? -1 : static_cast<int>(entry - &state.Labels[0]), expected);
+  }
+}
+
+using ByteWriterTest = testing::AssemblerTest;
+
+TEST_F(ByteWriterTest, PiecesOfEverySizeArriveInOrder) {
+  std::string expected;
+  {
+    platform::ByteWriter writer;
+    writer.Create("OUT.BIN", 1, 2);
+    for (int i = 0; i < 200000; ++i) {
+      char byte = static_cast<char>(i * 7);
+      writer.Write(&byte, 1);
+      expected += byte;
+      if (i % 1000 == 0) {
+        std::string piece(static_cast<std::size_t>(i % 5000), static_cast<char>('a' + i % 26));
+        writer.Write(piece);
+        expected += piece;
+      }
+      if (i == 123456) {
+        std::string large(150000, 'L');  // larger than the buffer's room
+        writer.Write(large);
+        expected += large;
+      }
+    }
+    writer.Close();
+  }
+  EXPECT_EQ(ReadFile("OUT.BIN"), expected);
+}
+
+}  // namespace
+}  // namespace kestral

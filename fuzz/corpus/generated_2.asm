@@ -1,0 +1,60 @@
+W000001  DW 0
+S000001: DB 0
+L000001  ADD DX,SP
+        ADD W000001,DX
+	MOV AH,[DI+4627]
+        add ah,54; fetch table
+        INC DX
+	dw d44f ba7f
+L000002:SUB AX,66DD
+	CMP [BP+SI],CH
+L000003	cmp byte [bp+1d],55
+        MOV AH,9B
+	TEST WORD [BX+1B],2697; value loop
+	SUB [31FF],CL
+W000002: DW 3668 -2208 1EEA
+	CALL L000003
+	ADD SI,C00
+	DS 1
+	k000001 equ 30
+        MOV DX,[OFFSET(W000001)+DI]
+L000004: AAA
+L000005	SBB BP,CX
+	jmpf w000001
+	CALL L000007
+	AND [BP+SI+3D04],CL; print entry
+	SUB BYTE [BX],41; done read
+	MOV DL,'Z'
+	DS 5
+	DW OFFSET(L000011)
+L000006	TEST DX,[BX+SI]
+	DB 10 'cics'
+        MOV [BP],AX
+S000002	DB 'h'
+
+	OR AL,C2
+L000007: MOV BYTE [OFFSET(S000001)+SI],DE
+        JMP L000006
+L000008: CMC
+L000009: MOV DI,BB7C
+
+        or ch,[bp]
+L000010  MOV SI,[OFFSET(W000002)+SI]
+	DB E7
+L000011:cmp al,be; entry store
+	SBB DI,OFFSET(S000001)
+L000012: MOV SI,OFFSET(S000002)
+	DB 3E; fetch count
+	MOV DI,[BX+SI]; print check
+	TEST [BP],DL
+	AND SP,[BX+77CD]
+        JNZ L000011
+	IMUL BYTE [BX+K000001]
+        JMPS L000012
+S000003	DB 'C' 41 A8 D8
+	LDS BX,[BP+79C3]
+        CALL L000008
+L000013:MOV [BX+SI-63],AX
+        shr byte [di+75],cl; pointer buffer
+        DEC WORD [BX+SI+44]; value print
+	OR DH,BL

@@ -1,0 +1,60 @@
+W000001  DW 0
+S000001  DB 0
+L000001  MOV BP,OFFSET(S000001)
+L000002	OR BX,[791F]; next read
+	CMP SP,OFFSET(W000001)
+        xor w000001,ax; index table
+L000003: OR AL,AH
+	AND DH,[BX+5BE8]
+	JG L000001
+	adc word [bx+di],8416
+        XOR [BX+416D],CH
+        ROR WORD [DC3D],CL
+	MOV [DI+7BF9],CX
+L000004: SBB [455F],CX
+L000005: RET
+        JNAE L000006
+        JMP L000006
+; limit limit
+	ADD SP,[BX+5C75]
+L000006	LOCK
+        SUB [45+BX+DI],BX
+L000007  ADD BH,S000001
+        JNGE L000006
+L000008: XOR AX,AED4
+        RET A
+L000009:MOV BX,OFFSET(S000001)+27
+	OUT D4,AX
+; pointer count
+	SUB BH,[DI+4E6F]
+; count next
+        AND [BP],DX
+	JPO L000010
+	mov cl,d
+        MOV [BP+DI+23],SI
+	OR BP,BX
+	JMP L000015
+        DW 7336 -7A93
+        MOV DX,[OFFSET(W000001)+BX]
+        jnb l000010
+L000010: SUB SI,[SI+52]
+; limit pointer
+L000011: JMPF W000001
+L000012: LOCK
+	XOR [BX+SI+5FED],DI
+L000013: MOV CX,92F3
+	DB 'BB' ? 'hva'
+	CALL L000011
+        DB 1F 'f'
+	mov byte [offset(s000001)+si],3
+L000014: int 33
+	k000001 equ 2262
+L000015	PUSH DI; read index
+	JO L000015
+	ADC DI,AX; limit buffer
+L000016:OR SP,[BP+SI+2D]
+	JBE L000016
+	XOR SI,CX
+        CLI
+	CMP AL,'A'
+	XOR CH,DH

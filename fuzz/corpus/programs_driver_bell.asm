@@ -1,0 +1,3 @@
+; kestral driver_bell.asm
+START: NOP
+ MOV AX,START

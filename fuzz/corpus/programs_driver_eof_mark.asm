@@ -1,0 +1,5 @@
+; nothing after the end-of-file mark is read
+ NOP
+ CLC STC
+ CMC
+ INT 20

@@ -1,0 +1,1 @@
+; kestral PROG

@@ -1,0 +1,2 @@
+; kestral PROG.TXT
+ NOP

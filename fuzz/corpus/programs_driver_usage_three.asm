@@ -1,0 +1,2 @@
+; kestral driver_usage_three.asm P extra
+ NOP

@@ -1,0 +1,4 @@
+; The second START stops pass 1.
+START: NOP
+buf DB 1
+start	RET

@@ -1,0 +1,2 @@
+; kestral nop.asm P
+ NOP

@@ -1,0 +1,631 @@
+// Faults and extremes, end to end: the built kestral runs in a scratch folder on
+// inputs generated there (a 10 MB line, a million labels, random bytes). A source
+// fed through a FIFO lets a test act at a known point of the run: between pass 2
+// and pass 3 (an include file vanishes), or after a known line (Ctrl-C).
+// Every run must end with one of the program's own reports, never a C++
+// exception text, a sanitizer report or a signal. The tests need /proc: Linux.
+#if defined(__linux__)
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <limits>
+#include <random>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "assembly_state.h"
+#include "driver/error_report.h"
+#include "platform/console.h"
+#include "test_support.h"
+
+namespace kestral {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using testing::AssemblerTest;
+using testing::ToHex;
+
+// The sanitizer builds run every test, but some twenty times slower: the big
+// inputs shrink there, the behaviour checked stays the same.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_UNDEFINED__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+constexpr auto kDeadline = std::chrono::seconds(60);
+
+// The kestral program of this build: KESTRAL_BINARY, or "kestral" in the folder
+// above the one that holds this test program.
+std::string KestralPath() {
+  if (const char* path = std::getenv("KESTRAL_BINARY")) return path;
+  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe");
+  return (self.parent_path().parent_path() / "kestral").string();
+}
+
+// What a run must never print, whatever its input.
+void ExpectNoCrashText(const std::string& console) {
+  for (const char* text : {"terminate called", "what()", "std::", "Aborted", "Segmentation",
+                           "Sanitizer", "runtime error:", "stack trace"}) {
+    EXPECT_EQ(console.find(text), std::string::npos) << "console holds \"" << text << "\"";
+  }
+}
+
+// A kestral process in the current folder, its console (stdout and stderr) going
+// to the file console.txt.
+class Child {
+ public:
+  explicit Child(const std::vector<std::string>& args, std::function<void()> in_child = nullptr) {
+    std::vector<std::string> storage = {KestralPath()};
+    storage.insert(storage.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& arg : storage) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    pid_ = fork();
+    if (pid_ == 0) {
+      int console = open("console.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(console, 1);
+      dup2(console, 2);
+      signal(SIGPIPE, SIG_DFL);  // an ignored signal would stay ignored across exec
+      sigset_t none;
+      sigemptyset(&none);
+      sigprocmask(SIG_SETMASK, &none, nullptr);
+      if (in_child) in_child();
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+  }
+  ~Child() {
+    if (pid_ > 0 && !reaped_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+
+  pid_t pid() const { return pid_; }
+
+  /// True once the process has ended (it is not reaped here).
+  bool Ended() const {
+    siginfo_t info{};
+    return waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+           info.si_pid == pid_;
+  }
+
+  /// The exit code; 1000 + the signal number when a signal ended it.
+  int Wait() {
+    Clock::time_point deadline = Clock::now() + kDeadline;
+    int status = 0;
+    while (waitpid(pid_, &status, WNOHANG) == 0) {
+      if (Clock::now() > deadline) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, &status, 0);
+        reaped_ = true;
+        ADD_FAILURE() << "kestral did not end in time";
+        return -1;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    reaped_ = true;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+  }
+
+ private:
+  pid_t pid_ = -1;
+  bool reaped_ = false;
+};
+
+// One state of a process, as /proc shows it: 'R' running, 'S' waiting, ...
+char ProcessState(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  std::size_t close = text.rfind(')');
+  return close == std::string::npos || close + 2 >= text.size() ? '?' : text[close + 2];
+}
+
+// A source file that is a FIFO: each pass of kestral opens it again, and the test
+// writes the text for that pass; so it knows when pass 2 is over.
+class FifoSource {
+ public:
+  explicit FifoSource(const std::string& name) : name_(name) {
+    EXPECT_EQ(mkfifo(name.c_str(), 0644), 0);
+    stat(name.c_str(), &info_);
+    // A reader that stops early must not kill the test with SIGPIPE.
+    previous_ = signal(SIGPIPE, SIG_IGN);
+  }
+  ~FifoSource() {
+    if (fd_ >= 0) close(fd_);
+    signal(SIGPIPE, previous_);
+  }
+
+  /// Waits until `child` opens the FIFO for its next pass; false when it ended first.
+  bool Open(const Child& child) {
+    Clock::time_point deadline = Clock::now() + kDeadline;
+    for (;;) {
+      fd_ = open(name_.c_str(), O_WRONLY | O_NONBLOCK);
+      if (fd_ >= 0) break;
+      if (child.Ended() || Clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+    return true;
+  }
+
+  void Write(const std::string& text) {
+    std::size_t done = 0;
+    while (done < text.size()) {
+      ssize_t wrote = write(fd_, text.data() + done, text.size() - done);
+      if (wrote <= 0) return;  // the reader is gone
+      done += static_cast<std::size_t>(wrote);
+    }
+  }
+
+  /// Closes this pass's text; kestral sees its end.
+  void Close() {
+    close(fd_);
+    fd_ = -1;
+  }
+
+  /// Waits until `child` holds the FIFO open no longer, so that the next Open
+  /// meets the next pass and not the end of this one.
+  void AwaitClosed(const Child& child) {
+    Clock::time_point deadline = Clock::now() + kDeadline;
+    while (!child.Ended() && HeldOpenBy(child.pid())) {
+      if (Clock::now() > deadline) {
+        ADD_FAILURE() << "the FIFO stays open";
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+  }
+
+  /// Waits until `child` has read everything written; with `idle`, also until it
+  /// waits for more.
+  void AwaitRead(const Child& child, bool idle) {
+    Clock::time_point deadline = Clock::now() + kDeadline;
+    for (;;) {
+      int unread = 0;
+      ioctl(fd_, FIONREAD, &unread);
+      if (unread == 0 && (!idle || ProcessState(child.pid()) == 'S')) return;
+      if (child.Ended()) return;
+      if (Clock::now() > deadline) {
+        ADD_FAILURE() << "kestral does not read the FIFO";
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+  }
+
+  /// Feeds `text` to one whole pass, then waits until that pass has closed it.
+  /// The writer stays open until the text is read: the reader may still be in
+  /// its open() when the writer gets in, and then holds no descriptor yet.
+  bool Pass(const Child& child, const std::string& text) {
+    if (!Open(child)) return false;
+    Write(text);
+    AwaitRead(child, /*idle=*/false);
+    Close();
+    AwaitClosed(child);
+    return true;
+  }
+
+ private:
+  bool HeldOpenBy(pid_t pid) const {
+    std::error_code error;
+    std::filesystem::directory_iterator fds("/proc/" + std::to_string(pid) + "/fd", error);
+    for (const auto& fd : fds) {
+      struct stat info;
+      if (stat(fd.path().c_str(), &info) == 0 && info.st_ino == info_.st_ino &&
+          info.st_dev == info_.st_dev) {
+        return true;
+      }
+    }
+    return false;
+  }
+
+  std::string name_;
+  struct stat info_ {};
+  int fd_ = -1;
+  void (*previous_)(int) = SIG_DFL;
+};
+
+class FaultTest : public AssemblerTest {
+ protected:
+  // Runs kestral to its end on the files already in the folder.
+  int RunToEnd(const std::vector<std::string>& args) {
+    Child child(args);
+    return child.Wait();
+  }
+  std::string Console() const { return ReadFile("console.txt"); }
+  std::string ComHex(const std::string& name = "T.COM") const {
+    std::string bytes = ReadFile(name);
+    return ToHex(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+  }
+};
+
+// The last line of the console, without its line end.
+std::string LastLine(const std::string& console) {
+  std::string text = console;
+  if (!text.empty() && text.back() == '\n') text.pop_back();
+  std::size_t start = text.rfind('\n');
+  return start == std::string::npos ? text : text.substr(start + 1);
+}
+
+// An include file sized in pass 2 that is no longer the same in pass 3. Pass 3
+// takes the file as it then is: gone or a folder is a run-time error, a shorter
+// file leaves the next label off its place. The bytes before stay in the file.
+struct IncludeChange {
+  const char* what;
+  void (*change)();
+  int exit_code;
+  const char* last_line;  // a regular expression
+  const char* com;
+};
+
+const IncludeChange kIncludeChanges[] = {
+    {"removed", [] { std::filesystem::remove("DATA.BIN"); }, 2,
+     R"(Runtime error 002 at [0-9A-F]{4}:[0-9A-F]{4}\.)", "B8 01 00"},
+    {"replaced by a folder",
+     [] {
+       std::filesystem::remove("DATA.BIN");
+       std::filesystem::create_directory("DATA.BIN");
+     },
+     5, R"(Runtime error 005 at [0-9A-F]{4}:[0-9A-F]{4}\.)", "B8 01 00"},
+    {"emptied", [] { std::ofstream("DATA.BIN", std::ios::trunc); }, 100,
+     R"(Runtime error 100 at [0-9A-F]{4}:[0-9A-F]{4}\.)", "B8 01 00"},
+    {"shortened", [] { std::ofstream("DATA.BIN", std::ios::trunc) << "ABC"; }, 1,
+     R"(Assembling NOT completed succesfully\.)", "B8 01 00 41 42 43"},
+};
+
+TEST_F(FaultTest, IncludeFileChangesBetweenPasses) {
+  const std::string source = "S: MOV AX,1\nDBE DATA.BIN\nE: NOP\n";
+  for (const IncludeChange& row : kIncludeChanges) {
+    SCOPED_TRACE(row.what);
+    std::filesystem::remove_all("DATA.BIN");
+    std::filesystem::remove("T.ASM");
+    std::filesystem::remove("T.COM");
+    WriteFile("DATA.BIN", "ABCDE");
+    FifoSource fifo("T.ASM");
+    Child child({"T.ASM"});
+    ASSERT_TRUE(fifo.Pass(child, source));  // pass 1
+    ASSERT_TRUE(fifo.Pass(child, source));  // pass 2 sizes DATA.BIN: 5 bytes
+    ASSERT_TRUE(fifo.Open(child));          // pass 3 has begun
+    row.change();
+    fifo.Write(source);
+    fifo.Close();
+    EXPECT_EQ(child.Wait(), row.exit_code);
+    std::string console = Console();
+    EXPECT_TRUE(std::regex_match(LastLine(console), std::regex(row.last_line))) << console;
+    EXPECT_EQ(ComHex(), row.com);
+    ExpectNoCrashText(console);
+  }
+  // The shortened file is found out at the next label, where pass 3 arrives early.
+  EXPECT_NE(Console().find("Label E placed at 0108 in pass 2 but reached at 0106 in pass 3"),
+            std::string::npos);
+}
+
+// Line i of these sources emits the four bytes of i, high byte first.
+std::string CountingLine(std::uint32_t i) {
+  char text[32];
+  std::snprintf(text, sizeof text, "DB %X %X %X %X\n", i >> 24, (i >> 16) & 0xFF, (i >> 8) & 0xFF,
+                i & 0xFF);
+  return text;
+}
+
+std::string CountingBytes(std::uint32_t lines) {
+  std::string bytes;
+  for (std::uint32_t i = 1; i <= lines; ++i) {
+    for (int shift = 24; shift >= 0; shift -= 8) bytes += static_cast<char>((i >> shift) & 0xFF);
+  }
+  return bytes;
+}
+
+std::string CountingSource(std::uint32_t first, std::uint32_t last) {
+  std::string text;
+  for (std::uint32_t i = first; i <= last; ++i) text += CountingLine(i);
+  return text;
+}
+
+// Ctrl-C while pass 3 waits for line 1001: the lines before are in the file,
+// every byte of them, and nothing after.
+TEST_F(FaultTest, CtrlCKeepsExactlyTheBytesEmittedBefore) {
+  const std::string head = "S: " + CountingSource(1, 1000);
+  const std::string tail = CountingSource(1001, 2000);
+  FifoSource fifo("T.ASM");
+  Child child({"T.ASM"});
+  ASSERT_TRUE(fifo.Pass(child, head + tail));
+  ASSERT_TRUE(fifo.Pass(child, head + tail));
+  ASSERT_TRUE(fifo.Open(child));
+  fifo.Write(head);
+  fifo.AwaitRead(child, /*idle=*/true);
+  kill(child.pid(), SIGINT);
+  fifo.Write(tail);
+  fifo.Close();
+  EXPECT_EQ(child.Wait(), 255);
+  std::string console = Console();
+  EXPECT_EQ(LastLine(console), "Assembling: 1001^C") << console;
+  EXPECT_EQ(ReadFile("T.COM"), CountingBytes(1000));
+  ExpectNoCrashText(console);
+}
+
+// Ctrl-C at an unknown moment of a long pass 3 over an ordinary file: the .COM
+// file holds the bytes of every line before the one the counter shows.
+TEST_F(FaultTest, CtrlCDuringALongAssembly) {
+  // On a busy machine the run may end before the break reaches it; then the
+  // source doubles and the run starts again.
+  std::uint32_t lines = kSanitized ? 200000 : 1500000;
+  for (int attempt = 0; attempt < 3; ++attempt, lines *= 2) {
+    {
+      std::ofstream source("T.ASM", std::ios::binary);
+      source << "S: " << CountingSource(1, lines);
+    }
+    std::filesystem::remove("T.COM");
+    Child child({"T.ASM"});
+    // Wait until pass 3 has handed its first block to the file, then break.
+    std::error_code error;
+    while ((std::filesystem::file_size("T.COM", error) == 0 || error) && !child.Ended()) {
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    kill(child.pid(), SIGINT);
+    int code = child.Wait();
+    if (code == 0) continue;
+    EXPECT_EQ(code, 255);
+    std::string console = Console();
+    std::smatch stop;
+    std::string last = LastLine(console);
+    ASSERT_TRUE(std::regex_match(last, stop, std::regex(R"(Assembling: (\d+)\^C)"))) << console;
+    std::uint32_t stopped_at = static_cast<std::uint32_t>(std::stoul(stop[1]));
+    ASSERT_GT(stopped_at, 1u);
+    ASSERT_LE(stopped_at, lines);
+    std::string com = ReadFile("T.COM");
+    EXPECT_GE(com.size(), 65536u);  // at least the block written before the break
+    // The break is noticed before the line the counter shows is read or, after
+    // the last line, at the next console output.
+    std::uint32_t handled = stopped_at - 1;
+    if (stopped_at == lines && com.size() == 4u * lines) handled = lines;
+    EXPECT_EQ(com, CountingBytes(handled));
+    ExpectNoCrashText(console);
+    return;
+  }
+  FAIL() << "every run ended before Ctrl-C reached it";
+}
+
+// A 10 MB line keeps its first 255 characters; the rest of it is skipped.
+struct LongLineCase {
+  const char* what;
+  std::string source;
+  int exit_code;
+  std::string com;
+};
+
+TEST_F(FaultTest, TenMegabyteLine) {
+  const std::size_t kTen = 10 << 20;
+  // "DB 1 2", 124 items "3" and one blank fill the 255 characters that are kept.
+  std::string items = "DB 1 2", bytes = "01 02";
+  for (int i = 0; i < 124; ++i) {
+    items += " 3";
+    bytes += " 03";
+  }
+  const LongLineCase cases[] = {
+      {"blanks after NOP", "NOP" + std::string(kTen, ' ') + "\nINT 20\n", 0, "90 CD 20"},
+      {"DB items past the cut", items + std::string(kTen, ' ') + "4 5\nRET\n", 0, bytes + " C3"},
+      {"a comment without a line end", "NOP ;" + std::string(kTen, 'x'), 0, "90"},
+      {"a word of 10 MB", std::string(kTen, 'A') + "\n", 1, ""},
+  };
+  for (const LongLineCase& row : cases) {
+    SCOPED_TRACE(row.what);
+    std::filesystem::remove("T.COM");
+    WriteFile("T.ASM", row.source);
+    EXPECT_EQ(RunToEnd({"T.ASM"}), row.exit_code);
+    ExpectNoCrashText(Console());
+    EXPECT_EQ(ComHex(), row.com);
+  }
+  // The error report shows the line as it was kept.
+  EXPECT_NE(Console().find("Label longer than 8 characters\nError in line 1:\n" +
+                           std::string(255, 'A') + "\n"),
+            std::string::npos)
+      << Console().substr(0, 400);
+}
+
+// Random bytes as the source: an orderly report every time, exit code 0 or 1.
+TEST_F(FaultTest, RandomBytes) {
+  std::mt19937 random(20240613);
+  for (int file = 0; file < 24; ++file) {
+    SCOPED_TRACE("file " + std::to_string(file));
+    std::string bytes(file < 12 ? 4096 : 65536, '\0');
+    for (char& c : bytes) {
+      // Half the files are text-like: letters, digits, blanks and line ends.
+      static constexpr char kTextLike[] = "ABDEILMNOPRSTWX0123456789 ,;:'[]+-\n\n\t";
+      std::uint32_t r = random();
+      c = file % 2 == 0 ? static_cast<char>(r & 0xFF) : kTextLike[r % (sizeof kTextLike - 1)];
+    }
+    WriteFile("T.ASM", bytes);
+    int code = RunToEnd({"T.ASM"});
+    std::string console = Console();
+    EXPECT_TRUE(code == 0 || code == 1) << code << "\n" << console;
+    EXPECT_TRUE(LastLine(console) == "Done!" ||
+                LastLine(console) == "Assembling NOT completed succesfully.")
+        << console;
+    ExpectNoCrashText(console);
+  }
+}
+
+// A million labels: the addresses wrap at 10000h, and pass 3 finds every label
+// where pass 2 placed it.
+TEST_F(FaultTest, MillionLabels) {
+  const std::uint32_t labels = kSanitized ? 100000 : 1000000;
+  char line[32];
+  std::string source;
+  source.reserve(labels * 13 + 32);
+  std::snprintf(line, sizeof line, "JMP L%06X\n", labels - 1);
+  source += line;
+  for (std::uint32_t i = 0; i < labels; ++i) {
+    std::snprintf(line, sizeof line, "L%06X: NOP\n", i);
+    source += line;
+  }
+  source += "JMP L000000\n";
+  WriteFile("T.ASM", source);
+  EXPECT_EQ(RunToEnd({"T.ASM"}), 0);
+  ExpectNoCrashText(Console());
+  std::string com = ReadFile("T.COM");
+  ASSERT_EQ(com.size(), labels + 6);
+  // JMP at 0100 to the last NOP at 0103 + labels - 1; JMP back from after the NOPs.
+  auto word_at = [&](std::size_t at) {
+    return static_cast<std::uint16_t>(static_cast<std::uint8_t>(com[at]) |
+                                      static_cast<std::uint8_t>(com[at + 1]) << 8);
+  };
+  EXPECT_EQ(static_cast<std::uint8_t>(com[0]), 0xE9);
+  EXPECT_EQ(word_at(1), static_cast<std::uint16_t>(labels - 1));
+  EXPECT_EQ(com.find_first_not_of('\x90', 3), labels + 3);
+  EXPECT_EQ(static_cast<std::uint8_t>(com[labels + 3]), 0xE9);
+  EXPECT_EQ(word_at(labels + 4), static_cast<std::uint16_t>(0x103 - (0x103 + labels + 3)));
+}
+
+// Q0000 EQU Q0001, ..., Q10000 EQU 1234: every link of the chain is the end value.
+TEST_F(FaultTest, EquateChainOfTenThousandLinks) {
+  std::string source;
+  char line[40];
+  for (int i = 0; i < 10000; ++i) {
+    std::snprintf(line, sizeof line, "Q%04d EQU Q%04d\n", i, i + 1);
+    source += line;
+  }
+  source += "Q10000 EQU 1234\n";
+  for (int i = 0; i <= 10000; i += 1) {
+    std::snprintf(line, sizeof line, "MOV AX,Q%04d\n", i);
+    source += line;
+  }
+  source += "X: RET\n";  // a label, so pass 2 sizes every line
+  WriteFile("T.ASM", source);
+  EXPECT_EQ(RunToEnd({"T.ASM"}), 0);
+  ExpectNoCrashText(Console());
+  std::string expected;
+  for (int i = 0; i <= 10000; ++i) expected += "\xB8\x34\x12";
+  EXPECT_EQ(ReadFile("T.COM"), expected + "\xC3");
+}
+
+// DS FFFF emits 65535 zero bytes, and the next label is placed 0FFFFh further
+// on: at 00FF, since addresses wrap at 10000h.
+TEST_F(FaultTest, DsFFFF) {
+  WriteFile("T.ASM", "DS FFFF\nE: JMP E\nDW OFFSET(E)\n");
+  EXPECT_EQ(RunToEnd({"T.ASM"}), 0);
+  ExpectNoCrashText(Console());
+  std::string com = ReadFile("T.COM");
+  ASSERT_EQ(com.size(), 0xFFFFu + 5);
+  EXPECT_EQ(com.find_first_not_of('\0'), 0xFFFFu);
+  EXPECT_EQ(ComHex().substr(3 * 0xFFFF), "E9 FD FF FF 00");
+}
+
+// The LocationCounter passes FFFF in a .COM file: short and near jumps, calls and
+// OFFSET( work across the wrap in 16-bit arithmetic.
+TEST_F(FaultTest, LocationCounterWrapsPastFFFF) {
+  WriteFile("T.ASM",
+            "DS FEFE\n"
+            "A: JMPS B\n"  // at FFFE
+            "B: JMPS A\n"  // at 0000
+            "CALL A\n"     // at 0002
+            "DW OFFSET(A)\n"
+            "DW OFFSET(B)\n"
+            "JMP B\n");  // at 0009
+  EXPECT_EQ(RunToEnd({"T.ASM"}), 0);
+  ExpectNoCrashText(Console());
+  std::string hex = ComHex();
+  ASSERT_EQ(hex.size(), 3 * (0xFEFEu + 14) - 1);
+  EXPECT_EQ(hex.substr(3 * 0xFEFE), "EB 00 EB FC E8 F9 FF FE FF 00 00 E9 F4 FF");
+}
+
+// No memory for the label table: the run-time report with 203, nothing else.
+TEST_F(FaultTest, NoMemoryForLabels) {
+  if (kSanitized) GTEST_SKIP() << "the sanitizers reserve more address space than the limit";
+  std::string source;
+  char line[32];
+  for (std::uint32_t i = 0; i < 2000000; ++i) {
+    std::snprintf(line, sizeof line, "L%07X: NOP\n", i);
+    source += line;
+  }
+  WriteFile("T.ASM", source);
+  Child child({"T.ASM"}, [] {
+    rlimit limit{64 << 20, 64 << 20};
+    setrlimit(RLIMIT_AS, &limit);
+  });
+  EXPECT_EQ(child.Wait(), 203);
+  std::string console = Console();
+  EXPECT_TRUE(std::regex_match(LastLine(console),
+                               std::regex(R"(Runtime error 203 at [0-9A-F]{4}:[0-9A-F]{4}\.)")))
+      << console;
+  EXPECT_EQ(console.find("Assembling NOT completed"), std::string::npos);
+  ExpectNoCrashText(console);
+}
+
+// Sources the fuzzer found faults with, each reduced to its core, with the bytes
+// they give now.
+struct FuzzFinding {
+  const char* what;
+  const char* source;
+  const char* hex;
+};
+
+constexpr FuzzFinding kFuzzFindings[] = {
+    // Pass 2 looked its OFFSET( placeholder FFFF up as a label name.
+    {"OFFSET( with a data label named FFFF", "N: MOV DX,OFFSET(N)\nFFFF DW 1\nE: RET\n",
+     "BA 00 01 01 00 C3"},
+    {"OFFSET( with a code label named FFFF", "N: MOV DX,OFFSET(N)\nFFFF: NOP\n", "BA 00 01 90"},
+};
+
+class FuzzFindings : public AssemblerTest {};
+
+TEST_F(FuzzFindings, AssembleAsBothPassesAgree) {
+  for (const FuzzFinding& row : kFuzzFindings) {
+    SCOPED_TRACE(row.what);
+    EXPECT_EQ(AssembleToHex(row.source), row.hex);
+  }
+}
+
+// A source could hold more than 2^31 lines; the counter is 64 bits wide (at a
+// billion lines a second it would take centuries to overflow), and its printing
+// shows the whole number, on the console and in the error report.
+static_assert(std::numeric_limits<decltype(AssemblyState::LineNumber)>::max() >=
+              (std::int64_t{1} << 62));
+
+TEST(LineNumber, PrintsBeyondThirtyTwoBits) {
+  ResetAssemblyState();
+  std::string console;
+  platform::ConsoleCapture(&console);
+  platform::ConsoleReset();
+  platform::ConsoleStartCounter("Assembling: ");
+  state.LineNumber = 5'000'000'000;
+  platform::ConsoleCounter(state.LineNumber);
+  state.SourceOpen = true;
+  state.Fields.LineText = "MOV AX,ZZ";
+  PrintErrorReport(AssemblyError{"Undefinied label: ZZ"});
+  platform::ConsoleFlush();
+  platform::ConsoleCapture(nullptr);
+  EXPECT_EQ(console,
+            "Assembling: 5000000000\n"
+            "Undefinied label: ZZ\n"
+            "Error in line 5000000000:\n"
+            "MOV AX,ZZ\n"
+            "Assembling NOT completed succesfully.\n");
+  ResetAssemblyState();
+}
+
+}  // namespace
+}  // namespace kestral
+#endif  // __linux__

@@ -1,6 +1,8 @@
 // DB, DW, DS, DBE and DWE. Items are separated by blanks; the text after a comma
 // is the ignored second operand. A label after the statement shows the length
 // pass 2 counted: pass 3 stops when it reaches the label at another address.
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -180,6 +182,39 @@ TEST_F(EncodeDataDirective, OutputFileIsNotIncluded) {
   EXPECT_EQ(ErrorMessageIn(result.console), "T.COM is the output file");
   EXPECT_EQ(result.console.find("Assembling: "), std::string::npos);
   EXPECT_EQ(ReadFile("T.COM"), "old");
+}
+
+}  // namespace
+}  // namespace kestral::testing
+
+namespace kestral::testing {
+namespace {
+
+// A device or a pipe could be read without end; only plain files are included.
+TEST_F(EncodeDataDirective, OnlyPlainFilesAreIncluded) {
+  ASSERT_EQ(mkfifo("PIPE.BIN", 0600), 0);
+  struct Case {
+    const char* source;
+    int exit_code;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"L: DBE /dev/zero\n", 1, "/DEV/ZERO does not exist"},
+      {"L: DWE PIPE.BIN\n", 1, "PIPE.BIN does not exist"},
+      {"NOP\nDBE /dev/zero\n", 5, nullptr},
+      {"NOP\nDBE PIPE.BIN\n", 5, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    RunResult result = Assemble(c.source);
+    EXPECT_EQ(result.exit_code, c.exit_code);
+    if (c.message != nullptr) {
+      EXPECT_EQ(ErrorMessageIn(result.console), c.message);
+    } else {
+      EXPECT_NE(result.console.find("Runtime error 005 at "), std::string::npos);
+      EXPECT_EQ(ToHex(result.com), "90");
+    }
+  }
 }
 
 }  // namespace

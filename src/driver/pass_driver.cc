@@ -4,6 +4,7 @@
 #include "driver/pass_driver.h"
 
 #include <cstdio>
+#include <exception>
 #include <new>
 
 #include "assembly_state.h"
@@ -240,6 +241,10 @@ int RunKestral(int argc, char** argv) {
       platform::ConsoleFlush();
     } catch (const std::bad_alloc&) {
       throw RuntimeFailure{io_error::kHeapOverflow, site::kLabelMemory};
+    } catch (const std::exception&) {
+      // Nothing else is expected from the library; if it comes, it ends the run
+      // with a report of the program's own, never with the library's text.
+      throw RuntimeFailure{io_error::kGeneralFailure, site::kUnexpected};
     }
   } catch (const AssemblyError& error) {
     state.Output.Abandon();

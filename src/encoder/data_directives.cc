@@ -5,7 +5,6 @@
 
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "assembly_state.h"
 #include "driver/emission.h"
@@ -94,11 +93,12 @@ void EncodeDataDirective() {
   } else {
     // DBE and DWE both emit the file's bytes unchanged.
     RefuseOutputAsInclude(operand);
-    std::vector<unsigned char> bytes;
-    platform::ReadIncludeFile(operand, &bytes);
+    std::uint64_t read = platform::ReadIncludeFile(
+        operand, [](const unsigned char* bytes, std::size_t count) {
+          for (std::size_t i = 0; i < count; ++i) EmitByte(bytes[i]);
+        });
     // The first byte is read before the end is tested: an empty file fails the read.
-    if (bytes.empty()) throw RuntimeFailure{io_error::kDiskReadError, site::kIncludeRead};
-    for (unsigned char byte : bytes) EmitByte(byte);
+    if (read == 0) throw RuntimeFailure{io_error::kDiskReadError, site::kIncludeRead};
   }
 }
 

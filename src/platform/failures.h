@@ -44,6 +44,7 @@ inline constexpr std::uint32_t kIncludeSize = 0x00040020;
 inline constexpr std::uint32_t kIncludeRead = 0x00040030;
 inline constexpr std::uint32_t kIncludeClose = 0x00040040;
 inline constexpr std::uint32_t kLabelMemory = 0x00050010;
+inline constexpr std::uint32_t kUnexpected = 0x00060010;
 }  // namespace site
 
 /// Maps an errno value to the error number of the run-time report.

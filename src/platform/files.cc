@@ -121,15 +121,23 @@ std::string MatchInFolder(const std::string& folder, std::string_view component)
 }
 #endif
 
-int OpenForReading(const std::string& name, int* fd) {
+// Opens `name` for reading; a folder is refused as access denied. With
+// `regular_only`, so is anything but a plain file (a device or a pipe could be
+// read without end), and the open itself never waits for a writer.
+int OpenForReading(const std::string& name, int* fd, bool regular_only = false) {
   std::string actual = ResolveFileName(name);
+  int flags = O_RDONLY | KESTRAL_BINARY;
+#ifdef O_NONBLOCK
+  if (regular_only) flags |= O_NONBLOCK;
+#endif
   int handle;
   do {
-    handle = KESTRAL_OPEN(actual.c_str(), O_RDONLY | KESTRAL_BINARY);
+    handle = KESTRAL_OPEN(actual.c_str(), flags);
   } while (handle < 0 && errno == EINTR);
   if (handle < 0) return ErrorNumberFromErrno(errno);
   FileStatus info;
-  if (KESTRAL_FSTAT(handle, &info) == 0 && S_ISDIR(info.st_mode)) {
+  if (KESTRAL_FSTAT(handle, &info) == 0 &&
+      (S_ISDIR(info.st_mode) || (regular_only && !S_ISREG(info.st_mode)))) {
     KESTRAL_CLOSE(handle);
     return io_error::kAccessDenied;
   }
@@ -401,7 +409,7 @@ void ByteWriter::Abandon() {
 
 int IncludeFileSize(const std::string& name, std::uint64_t* size) {
   int fd = -1;
-  int result = OpenForReading(name, &fd);
+  int result = OpenForReading(name, &fd, /*regular_only=*/true);
   if (result != 0) return result;
   FileStatus info;
   int status = KESTRAL_FSTAT(fd, &info);
@@ -412,24 +420,26 @@ int IncludeFileSize(const std::string& name, std::uint64_t* size) {
   return 0;
 }
 
-void ReadIncludeFile(const std::string& name, std::vector<unsigned char>* bytes) {
+std::uint64_t ReadIncludeFile(const std::string& name, IncludeSink sink) {
   int fd = -1;
-  int result = OpenForReading(name, &fd);
+  int result = OpenForReading(name, &fd, /*regular_only=*/true);
   if (result != 0) throw RuntimeFailure{result, site::kIncludeOpen};
-  bytes->clear();
+  // The sink may stop the run (the boot sector is full): the file is closed then too.
+  struct Closer {
+    int fd;
+    ~Closer() { KESTRAL_CLOSE(fd); }
+  } closer{fd};
+  std::uint64_t total = 0;
   unsigned char block[1 << 14];
   for (;;) {
     auto got = KESTRAL_READ(fd, block, sizeof block);
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      int number = ErrorNumberFromErrno(errno);
-      KESTRAL_CLOSE(fd);
-      throw RuntimeFailure{number, site::kIncludeRead};
-    }
+    if (got < 0) throw RuntimeFailure{ErrorNumberFromErrno(errno), site::kIncludeRead};
     if (got == 0) break;
-    bytes->insert(bytes->end(), block, block + got);
+    sink(block, static_cast<std::size_t>(got));
+    total += static_cast<std::uint64_t>(got);
   }
-  KESTRAL_CLOSE(fd);
+  return total;
 }
 
 }  // namespace platform

@@ -111,10 +111,15 @@ class ByteWriter {
 };
 
 /// Opens an include file and gives its size in bytes; returns 0, or the error
-/// number when it cannot be opened. A failure to take the size ends the run.
+/// number when it cannot be opened (5 for anything but a plain file). A failure
+/// to take the size ends the run.
 int IncludeFileSize(const std::string& name, std::uint64_t* size);
 
-/// Reads an include file whole; a failure to open or read it ends the run.
-void ReadIncludeFile(const std::string& name, std::vector<unsigned char>* bytes);
+/// Receives an include file's bytes, block by block.
+using IncludeSink = void (*)(const unsigned char* bytes, std::size_t count);
+
+/// Reads an include file from start to end into `sink` and returns the number of
+/// bytes read; a failure to open or read it ends the run.
+std::uint64_t ReadIncludeFile(const std::string& name, IncludeSink sink);
 
 }  // namespace kestral::platform

@@ -13,21 +13,7 @@
 namespace kestral::testing {
 namespace {
 
-struct EncodeCase {
-  std::string_view source;
-  std::string_view hex;  // or "error: " and the message
-};
-
-class EncodeDataDirective : public AssemblerTest {
- protected:
-  template <std::size_t N>
-  void ExpectRows(const EncodeCase (&rows)[N]) {
-    for (const EncodeCase& row : rows) {
-      SCOPED_TRACE(row.source);
-      EXPECT_EQ(AssembleToHex(row.source), row.hex);
-    }
-  }
-};
+class EncodeDataDirective : public AssemblerTest {};
 
 // `count` bytes of `value` as AssembleToHex writes them.
 std::string Repeated(std::string_view value, int count) {

@@ -9,24 +9,8 @@
 namespace kestral::testing {
 namespace {
 
-struct EncodeCase {
-  std::string_view source;
-  std::string_view hex;  // or "error: " and the message
-};
-
-class RowTest : public AssemblerTest {
- protected:
-  template <std::size_t N>
-  void ExpectRows(const EncodeCase (&rows)[N]) {
-    for (const EncodeCase& row : rows) {
-      SCOPED_TRACE(row.source);
-      EXPECT_EQ(AssembleToHex(row.source), row.hex);
-    }
-  }
-};
-
-class EncodeTwoOperand : public RowTest {};
-class EncodeInstruction : public RowTest {};
+class EncodeTwoOperand : public AssemblerTest {};
+class EncodeInstruction : public AssemblerTest {};
 
 TEST_F(EncodeTwoOperand, RegisterToRegister) {
   // The source register goes into the reg field, the destination into r/m.

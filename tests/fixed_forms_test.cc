@@ -10,11 +10,6 @@
 namespace kestral::testing {
 namespace {
 
-struct EncodeCase {
-  std::string_view source;
-  std::string_view hex;
-};
-
 struct StopCase {
   std::string_view source;
   int pass;
@@ -23,14 +18,6 @@ struct StopCase {
 
 class RowTest : public AssemblerTest {
  protected:
-  template <std::size_t N>
-  void ExpectRows(const EncodeCase (&rows)[N]) {
-    for (const EncodeCase& row : rows) {
-      SCOPED_TRACE(row.source);
-      EXPECT_EQ(AssembleToHex(row.source), row.hex);
-    }
-  }
-
   template <std::size_t N>
   void ExpectStops(const StopCase (&rows)[N]) {
     for (const StopCase& row : rows) {

@@ -21,6 +21,13 @@ struct RunResult {
   std::string listing;           // the prn file, if one was written
 };
 
+/// One row of a byte table: a source and its .COM bytes as AssembleToHex gives
+/// them, or "error: " and the message that stops it.
+struct EncodeCase {
+  std::string_view source;
+  std::string_view hex;
+};
+
 /// Upper-case hexadecimal digits of `bytes`, two per byte, separated by blanks.
 std::string ToHex(const std::vector<std::uint8_t>& bytes);
 
@@ -46,6 +53,15 @@ class AssemblerTest : public ::testing::Test {
   std::string AssemblyErrorOf(std::string_view source);
   /// The prn listing of `source` assembled with the option P.
   std::string ListingOf(std::string_view source);
+
+  /// Checks every row of a byte table, each under its source as trace.
+  template <std::size_t N>
+  void ExpectRows(const EncodeCase (&rows)[N]) {
+    for (const EncodeCase& row : rows) {
+      SCOPED_TRACE(row.source);
+      EXPECT_EQ(AssembleToHex(row.source), row.hex);
+    }
+  }
 
   std::string folder_;
   std::string previous_folder_;

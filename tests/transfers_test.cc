@@ -9,22 +9,6 @@
 namespace kestral::testing {
 namespace {
 
-struct EncodeCase {
-  std::string_view source;
-  std::string_view hex;  // or "error: " and the message
-};
-
-class RowTest : public AssemblerTest {
- protected:
-  template <std::size_t N>
-  void ExpectRows(const EncodeCase (&rows)[N]) {
-    for (const EncodeCase& row : rows) {
-      SCOPED_TRACE(row.source);
-      EXPECT_EQ(AssembleToHex(row.source), row.hex);
-    }
-  }
-};
-
 // `count` zero bytes as AssembleToHex writes them.
 std::string Zeros(int count) {
   std::string text;
@@ -32,11 +16,11 @@ std::string Zeros(int count) {
   return text;
 }
 
-class EncodeNearTransfer : public RowTest {};
-class EncodeFarTransfer : public RowTest {};
-class EncodeShortJump : public RowTest {};
-class EncodeReturn : public RowTest {};
-class EncodeInterrupt : public RowTest {};
+class EncodeNearTransfer : public AssemblerTest {};
+class EncodeFarTransfer : public AssemblerTest {};
+class EncodeShortJump : public AssemblerTest {};
+class EncodeReturn : public AssemblerTest {};
+class EncodeInterrupt : public AssemblerTest {};
 
 TEST_F(EncodeNearTransfer, DisplacementFromNextInstruction) {
   constexpr EncodeCase kRows[] = {

@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
-# Rebuilds the seed corpus in fuzz/corpus/: every end-to-end program and example
+# Builds the seed corpus in the folder it is given: every end-to-end program and example
 # as it stands (a plain source is a seed as it is), a few small generated
 # programs that cover every statement class, and seeds whose first byte (80h and
 # up) selects a listing, the boot sector or an include file.
-# Usage: fuzz/make_corpus.sh   (from anywhere; needs python3)
+# Usage: fuzz/make_corpus.sh FOLDER   (from anywhere; needs python3)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-corpus=$root/fuzz/corpus
-rm -rf "$corpus"; mkdir -p "$corpus"
+corpus=${1:?usage: make_corpus.sh FOLDER}
+mkdir -p "$corpus"
 
 for source in "$root"/tests/programs/*.asm "$root"/examples/*.asm; do
   [ -f "$source" ] || continue

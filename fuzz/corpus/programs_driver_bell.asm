@@ -1,3 +1,0 @@
-; kestral driver_bell.asm
-START: NOP
- MOV AX,START

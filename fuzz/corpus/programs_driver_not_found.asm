@@ -1,2 +1,0 @@
-; kestral PROG.TXT
- NOP

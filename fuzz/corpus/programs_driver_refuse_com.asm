@@ -1,1 +1,0 @@
-; kestral prog.com

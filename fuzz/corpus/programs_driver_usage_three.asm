@@ -1,2 +1,0 @@
-; kestral driver_usage_three.asm P extra
- NOP

@@ -1,4 +1,0 @@
-; The second START stops pass 1.
-START: NOP
-buf DB 1
-start	RET

@@ -1,4 +1,0 @@
-; XCHG is a listed word without a class.
-start: nop
-	xchg ax,bx ; swap
-RET

@@ -1,2 +1,0 @@
-; kestral nop.asm P
- NOP

@@ -262,7 +262,7 @@ TEST_F(RunKestralTest, ErrorInPassThreeKeepsTheBytesBefore) {
   EXPECT_EQ(result.exit_code, 1);
   EXPECT_EQ(testing::ToHex(result.com), "90 B8 34 12");
   EXPECT_EQ(result.console.substr(result.console.find("Assembling: ")),
-            "Assembling: 3\nMissing number in adress: [BX+]\nError in line 3:\n"
+            "Assembling: 3\nMissing number in address: [BX+]\nError in line 3:\n"
             " MOV AX,[BX+]\nAssembling NOT completed succesfully.\n");
 }
 

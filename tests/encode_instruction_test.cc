@@ -209,8 +209,8 @@ TEST_F(EncodeInstruction, EquateAndEmptyLinesWriteNothing) {
 TEST_F(EncodeInstruction, MemoryOperandMessages) {
   constexpr EncodeCase kRows[] = {
       {"MOV AX,[BX+SI+DI]", "error: To many identifiers in adress"},
-      {"MOV AX,[BX+BP]", "error: Registers cannot be combined in adress: [BX+BP]"},
-      {"MOV AX,[BX+]", "error: Missing number in adress: [BX+]"},
+      {"MOV AX,[BX+BP]", "error: Registers cannot be combined in address: [BX+BP]"},
+      {"MOV AX,[BX+]", "error: Missing number in address: [BX+]"},
       {"L: MOV AX,[BX+SI+DI]", "error: To many identifiers in adress"},
   };
   ExpectRows(kRows);

@@ -227,7 +227,7 @@ TEST_F(EncodeStackOp, OperandsWithoutForm) {
       {"L: POP AX ", 2, "Illigal combination"},
       {"PUSH", 3, "Can't create code"},
       {"PUSH [BX", 3, "Memory operand not in brackets: [BX"},
-      {"L: PUSH [BX+BP]", 2, "Registers cannot be combined in adress: [BX+BP]"},
+      {"L: PUSH [BX+BP]", 2, "Registers cannot be combined in address: [BX+BP]"},
   };
   ExpectStops(kStops);
 }

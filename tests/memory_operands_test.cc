@@ -111,12 +111,12 @@ TEST(AnalyseMemoryOperand, TextsThatStop) {
       {"[BX+SI+DI]", "error: To many identifiers in adress"},
       {"[BX+BP+SI]", "error: To many identifiers in adress"},
       // No 8086 form combines these.
-      {"[BX+BP]", "error: Registers cannot be combined in adress: [BX+BP]"},
-      {"[BP+BX+4]", "error: Registers cannot be combined in adress: [BP+BX+4]"},
-      {"[SI+DI]", "error: Registers cannot be combined in adress: [SI+DI]"},
-      {"[DI+SI+12]", "error: Registers cannot be combined in adress: [DI+SI+12]"},
-      {"[BX+BX]", "error: Registers cannot be combined in adress: [BX+BX]"},
-      {"WORD [SI+SI+2]", "error: Registers cannot be combined in adress: WORD [SI+SI+2]"},
+      {"[BX+BP]", "error: Registers cannot be combined in address: [BX+BP]"},
+      {"[BP+BX+4]", "error: Registers cannot be combined in address: [BP+BX+4]"},
+      {"[SI+DI]", "error: Registers cannot be combined in address: [SI+DI]"},
+      {"[DI+SI+12]", "error: Registers cannot be combined in address: [DI+SI+12]"},
+      {"[BX+BX]", "error: Registers cannot be combined in address: [BX+BX]"},
+      {"WORD [SI+SI+2]", "error: Registers cannot be combined in address: WORD [SI+SI+2]"},
       // A memory operand is "[" ... "]", after one optional size word and blank.
       {"[1234", "error: Memory operand not in brackets: [1234"},
       {"[BX+12", "error: Memory operand not in brackets: [BX+12"},
@@ -133,11 +133,11 @@ TEST(AnalyseMemoryOperand, TextsThatStop) {
       {"[", "error: Memory operand not in brackets: ["},
       {"", "error: Memory operand not in brackets: "},
       // An empty displacement.
-      {"[BX+]", "error: Missing number in adress: [BX+]"},
-      {"[BX-]", "error: Missing number in adress: [BX-]"},
-      {"[BX+SI+]", "error: Missing number in adress: [BX+SI+]"},
-      {"[+BX]", "error: Missing number in adress: [+BX]"},
-      {"[BX++4]", "error: Missing number in adress: [BX++4]"},
+      {"[BX+]", "error: Missing number in address: [BX+]"},
+      {"[BX-]", "error: Missing number in address: [BX-]"},
+      {"[BX+SI+]", "error: Missing number in address: [BX+SI+]"},
+      {"[+BX]", "error: Missing number in address: [+BX]"},
+      {"[BX++4]", "error: Missing number in address: [BX++4]"},
       // A displacement or address that is no number.
       {"[BX+ZZ]", "error: Undefinied label: ZZ"},
       {"[BX+12H]", "error: Undefinied label: 12H"},
@@ -441,9 +441,9 @@ TEST_F(MemoryForms, MalformedOperandsStopInBothPasses) {
       {"MOV AX,[BX+0080", "Memory operand not in brackets: [BX+0080"},
       {"MOV BYTE  [BX],AL", "Memory operand not in brackets: BYTE  [BX]"},
       {"INC WORD 5", "Memory operand not in brackets: WORD 5"},
-      {"MOV AX,[BX+]", "Missing number in adress: [BX+]"},
-      {"MOV AX,[BX+BP]", "Registers cannot be combined in adress: [BX+BP]"},
-      {"MOV AX,[SI+DI]", "Registers cannot be combined in adress: [SI+DI]"},
+      {"MOV AX,[BX+]", "Missing number in address: [BX+]"},
+      {"MOV AX,[BX+BP]", "Registers cannot be combined in address: [BX+BP]"},
+      {"MOV AX,[SI+DI]", "Registers cannot be combined in address: [SI+DI]"},
       {"MOV AX,[BX+SI+DI]", "To many identifiers in adress"},
   };
   for (const ErrorCase& c : kCases) {

@@ -92,7 +92,7 @@ void AnalyseMemoryOperand(std::string_view text, std::uint8_t& address_code, boo
   if (register_count > 2) ReportError("To many identifiers in adress");
   if (repeated || (registers & (kBX | kBP)) == (kBX | kBP) ||
       (registers & (kSI | kDI)) == (kSI | kDI)) {
-    ReportError("Registers cannot be combined in adress: " + std::string(text));
+    ReportError("Registers cannot be combined in address: " + std::string(text));
   }
 
   std::uint8_t rm;
@@ -122,7 +122,7 @@ void AnalyseMemoryOperand(std::string_view text, std::uint8_t& address_code, boo
     if (end == std::string::npos) end = inner.size();
     displacement = std::string_view(inner).substr(displacement_start, end - displacement_start);
     if (displacement.empty() || displacement == "-") {
-      ReportError("Missing number in adress: " + std::string(text));
+      ReportError("Missing number in address: " + std::string(text));
     }
     value = ParseHexValue(displacement);
   }

@@ -26,8 +26,9 @@ std::string HexByte(std::uint8_t value) {
 }
 
 std::string HexWord(std::uint16_t value) {
-  return HexByte(static_cast<std::uint8_t>(value >> 8)) +
-         HexByte(static_cast<std::uint8_t>(value & 0xFF));
+  const char text[4] = {kDigits[value >> 12], kDigits[(value >> 8) & 0x0F],
+                        kDigits[(value >> 4) & 0x0F], kDigits[value & 0x0F]};
+  return std::string(text, 4);
 }
 
 void EmitByte(std::uint8_t value) {

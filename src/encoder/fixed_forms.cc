@@ -77,9 +77,7 @@ void EncodeAsciiAdjust() {
 
 void EncodeOneByte() {
   RefusePrefixOperand();
-  for (const WordByteRow& row : OneByteTable) {
-    if (row.Word == state.Fields.Mnemonic) EmitByte(row.Byte);
-  }
+  if (const WordByteRow* row = FindRow(OneByteTable, state.Fields.Mnemonic)) EmitByte(row->Byte);
 }
 
 void EncodePortIO() {

@@ -2,6 +2,7 @@
 // register names, hexadecimal numbers and bracketed memory references.
 #include "labels/label_references.h"
 
+#include <cstring>
 #include <string_view>
 
 #include "assembly_state.h"
@@ -12,8 +13,15 @@
 namespace kestral {
 namespace {
 
-bool BeginsWith(std::string_view text, std::string_view prefix) {
-  return text.substr(0, prefix.size()) == prefix;
+// With a constant prefix the compiler compares a few bytes in place.
+inline bool BeginsWith(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() &&
+         std::memcmp(text.data(), prefix.data(), prefix.size()) == 0;
+}
+
+// "WORD [" or "BYTE [", the address and "]", built in the operand's own room.
+void AssignMemoryOperand(std::string& operand, std::string_view size_word, std::uint16_t address) {
+  operand.assign(size_word).append(" [").append(HexWord(address)).push_back(']');
 }
 
 bool IsTransfer() {
@@ -83,10 +91,10 @@ void MarkLabelReference(std::string& operand) {
 
 void ResolveLabelReference(std::string& operand) {
   if (const LabelEntry* entry = FindLabel(operand)) {
-    if (entry->kind == LabelKind::WordData) operand = "WORD [" + AddressText(*entry) + "]";
-    if (entry->kind == LabelKind::ByteData) operand = "BYTE [" + AddressText(*entry) + "]";
+    if (entry->kind == LabelKind::WordData) AssignMemoryOperand(operand, "WORD", entry->address);
+    if (entry->kind == LabelKind::ByteData) AssignMemoryOperand(operand, "BYTE", entry->address);
   }
-  if (operand.find("OFFSET(") == std::string::npos) return;
+  if (operand.size() < 7 || operand.find("OFFSET(") == std::string::npos) return;
 
   // Take a bracket form off, as long as the operand really ends with its "]".
   enum class Form { kNone, kWord, kByte, kPlain } form = Form::kNone;

@@ -5,6 +5,7 @@
 // 10,000 steps in all, not per use.
 #include "labels/label_table.h"
 
+#include <bit>
 #include <cstring>
 
 #include "assembly_state.h"
@@ -16,8 +17,17 @@ namespace {
 // A name of up to 8 characters as one word, the first character lowest; the
 // bytes past the name are zero, as in a LabelEntry.
 std::uint64_t PackName(std::string_view name) {
+  const std::size_t n = name.size();
+  if (std::endian::native == std::endian::little && n >= 4 && n <= 8) {
+    // The first four and the last four characters; where they overlap, the
+    // same character lands on the same place twice.
+    std::uint32_t head, tail;
+    std::memcpy(&head, name.data(), 4);
+    std::memcpy(&tail, name.data() + n - 4, 4);
+    return head | (std::uint64_t{tail} << (8 * (n - 4)));
+  }
   std::uint64_t packed = 0;
-  for (std::size_t i = 0; i < name.size(); ++i) {
+  for (std::size_t i = 0; i < n; ++i) {
     packed |= std::uint64_t{static_cast<unsigned char>(name[i])} << (8 * i);
   }
   return packed;

@@ -18,22 +18,25 @@ namespace {
 enum Register { kBX = 1, kBP = 2, kSI = 4, kDI = 8 };
 
 int RegisterBit(std::string_view term) {
-  if (term == "BX") return kBX;
-  if (term == "BP") return kBP;
-  if (term == "SI") return kSI;
-  if (term == "DI") return kDI;
+  if (term.size() != 2) return 0;
+  if (term[0] == 'B') return term[1] == 'X' ? kBX : term[1] == 'P' ? kBP : 0;
+  if (term[1] == 'I') return term[0] == 'S' ? kSI : term[0] == 'D' ? kDI : 0;
   return 0;
 }
 
 std::string_view StripSizeWord(std::string_view text) {
-  if (text.substr(0, 5) == "BYTE " || text.substr(0, 5) == "WORD ") text.remove_prefix(5);
+  if (text.size() >= 5 && text[4] == ' ' &&
+      (text.substr(0, 4) == "BYTE" || text.substr(0, 4) == "WORD")) {
+    text.remove_prefix(5);
+  }
   return text;
 }
 
 // The bracket contents with every OFFSET(name) replaced by the label's address
 // (FFFF in pass 2, before the addresses are known). Sets `wide` when it replaced
-// one, or when the label rewriting already did so for this operand.
-std::string BracketContents(std::string_view text, bool& wide) {
+// one, or when the label rewriting already did so for this operand. The view is
+// into `text`, or into a buffer kept for the next call when a term was replaced.
+std::string_view BracketContents(std::string_view text, bool& wide) {
   for (const std::string& resolved : state.OffsetOperands) {
     if (!resolved.empty() && resolved == text) wide = true;
   }
@@ -41,7 +44,11 @@ std::string BracketContents(std::string_view text, bool& wide) {
   if (operand.size() < 2 || operand.front() != '[' || operand.back() != ']') {
     ReportError("Memory operand not in brackets: " + std::string(text));
   }
-  std::string inner(operand.substr(1, operand.size() - 2));
+  std::string_view contents = operand.substr(1, operand.size() - 2);
+  if (contents.find("OFFSET(") == std::string_view::npos) return contents;
+
+  static std::string inner;
+  inner.assign(contents);
   for (std::size_t at = inner.find("OFFSET("); at != std::string::npos;
        at = inner.find("OFFSET(", at)) {
     std::size_t close = inner.find(')', at + 7);
@@ -67,7 +74,7 @@ bool IsBracketed(std::string_view text) {
 }
 
 void AnalyseMemoryOperand(std::string_view text, std::uint8_t& address_code, bool wide) {
-  std::string inner = BracketContents(text, wide);
+  const std::string_view inner = BracketContents(text, wide);
 
   // Split into terms; note the registers and where the first other term begins.
   int registers = 0;
@@ -77,7 +84,7 @@ void AnalyseMemoryOperand(std::string_view text, std::uint8_t& address_code, boo
   std::size_t start = 0;
   for (std::size_t i = 0; i <= inner.size(); ++i) {
     if (i < inner.size() && inner[i] != '+' && inner[i] != '-') continue;
-    std::string_view term = std::string_view(inner).substr(start, i - start);
+    std::string_view term = inner.substr(start, i - start);
     bool after_minus = start > 0 && inner[start - 1] == '-';
     int bit = after_minus ? 0 : RegisterBit(term);
     if (bit != 0) {
@@ -120,7 +127,7 @@ void AnalyseMemoryOperand(std::string_view text, std::uint8_t& address_code, boo
   if (has_displacement) {
     std::size_t end = inner.find('+', displacement_start);
     if (end == std::string::npos) end = inner.size();
-    displacement = std::string_view(inner).substr(displacement_start, end - displacement_start);
+    displacement = inner.substr(displacement_start, end - displacement_start);
     if (displacement.empty() || displacement == "-") {
       ReportError("Missing number in address: " + std::string(text));
     }

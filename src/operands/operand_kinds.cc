@@ -2,27 +2,55 @@
 // makes the operand something other than a register.
 #include "operands/operand_kinds.h"
 
+#include <array>
+#include <cstdint>
+#include <cstring>
+
 #include "driver/error_report.h"
 #include "source/tables.h"
 
 namespace kestral {
 namespace {
 
-bool BeginsWith(std::string_view text, std::string_view prefix) {
-  return text.substr(0, prefix.size()) == prefix;
+// With a constant prefix the compiler compares a few bytes in place.
+inline bool BeginsWith(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() &&
+         std::memcmp(text.data(), prefix.data(), prefix.size()) == 0;
 }
 
 bool BeginsWithBracket(std::string_view text) { return !text.empty() && text[0] == '['; }
 
+// The kind a two-character text names, looked up by its two letters: the three
+// register sets are disjoint.
+constexpr std::uint8_t kNoRegister = 0xFF;
+constexpr std::array<std::uint8_t, 26 * 26> kRegisterKinds = [] {
+  std::array<std::uint8_t, 26 * 26> kinds{};
+  kinds.fill(kNoRegister);
+  auto add = [&kinds](const auto& names, OperandKind kind) {
+    for (std::string_view name : names) {
+      kinds[static_cast<std::size_t>((name[0] - 'A') * 26 + (name[1] - 'A'))] =
+          static_cast<std::uint8_t>(kind);
+    }
+  };
+  add(ByteRegisterNames, OperandKind::ByteRegister);
+  add(WordRegisterNames, OperandKind::WordRegister);
+  add(SegmentRegisterNames, OperandKind::SegmentRegister);
+  return kinds;
+}();
+
 }  // namespace
 
 void ClassifyOperand(std::string_view text, OperandKind& kind) {
+  if (text.size() == 2) {
+    unsigned a = static_cast<unsigned char>(text[0]) - 'A';
+    unsigned b = static_cast<unsigned char>(text[1]) - 'A';
+    if (a < 26 && b < 26 && kRegisterKinds[a * 26 + b] != kNoRegister) {
+      kind = static_cast<OperandKind>(kRegisterKinds[a * 26 + b]);
+    }
+    return;
+  }
   if (BeginsWith(text, "WORD [")) kind = OperandKind::WordMemory;
   if (BeginsWith(text, "BYTE [")) kind = OperandKind::ByteMemory;
-  if (text.size() != 2) return;
-  if (FindWord(ByteRegisterNames, text) >= 0) kind = OperandKind::ByteRegister;
-  if (FindWord(WordRegisterNames, text) >= 0) kind = OperandKind::WordRegister;
-  if (FindWord(SegmentRegisterNames, text) >= 0) kind = OperandKind::SegmentRegister;
 }
 
 void AdjustOperandKinds() {

@@ -250,7 +250,7 @@ void TextReader::SkipLineFeedAfterReturn() {
   if (Fill() && buffer_[begin_] == '\n') ++begin_;
 }
 
-bool TextReader::AtEnd() {
+bool TextReader::AtEndFromBlocks() {
   SkipLineFeedAfterReturn();
   if (!Fill()) return true;
   return buffer_[begin_] == '\x1A';

@@ -36,7 +36,11 @@ class TextReader {
   void Close();
   bool IsOpen() const { return fd_ >= 0; }
   /// True when no character remains or the next one is 1Ah.
-  bool AtEnd();
+  bool AtEnd() {
+    // Mostly the next line is already in the buffer.
+    if (!after_return_ && begin_ < end_) return buffer_[begin_] == '\x1A';
+    return AtEndFromBlocks();
+  }
   /// Reads the next line and gives at most its first `limit` characters, skipping
   /// the rest of a longer line. The text stays valid until the next read.
   std::string_view ReadLine(std::size_t limit) {
@@ -56,6 +60,7 @@ class TextReader {
 
  private:
   std::string_view ReadLineFromBlocks(std::size_t limit);
+  bool AtEndFromBlocks();
   bool Fill();      // false at the end of the file
   bool ReadMore();  // appends to the buffer what the file still has; false at its end
   void SkipLineFeedAfterReturn();

@@ -32,10 +32,20 @@ struct MnemonicInfo {
 // word holding a zero byte never packs like a shorter one.
 std::uint64_t PackWord(std::string_view word) {
   std::uint64_t key = 0;
-  for (std::size_t i = 0; i < word.size(); ++i) {
-    key |= std::uint64_t{static_cast<unsigned char>(word[i])} << (8 * i);
+  const std::size_t n = word.size();
+  if (std::endian::native == std::endian::little && n >= 4 && n <= 8) {
+    // The first four and the last four characters; where they overlap, the
+    // same character lands on the same place twice.
+    std::uint32_t head, tail;
+    std::memcpy(&head, word.data(), 4);
+    std::memcpy(&tail, word.data() + n - 4, 4);
+    key = head | (std::uint64_t{tail} << (8 * (n - 4)));
+  } else {
+    for (std::size_t i = 0; i < n; ++i) {
+      key |= std::uint64_t{static_cast<unsigned char>(word[i])} << (8 * i);
+    }
   }
-  return key | (static_cast<std::uint64_t>(word.size()) << 56);
+  return key | (static_cast<std::uint64_t>(n) << 56);
 }
 
 class MnemonicIndex {
@@ -157,20 +167,27 @@ void UpperCaseInPlace(std::string& text) {
 // time: in each byte below 80h, bit 7 of (byte + 80h - 'a') says ">= a" and bit
 // 7 of (byte + 7Fh - 'z') says "> z"; where the first is set and the second not,
 // the 20h bit is taken off.
-void UpperCaseAll(std::string& text) {
+inline void UpperCaseEight(char* p) {
   constexpr std::uint64_t kOnes = 0x0101010101010101ull;
   constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+  std::uint64_t v;
+  std::memcpy(&v, p, 8);
+  std::uint64_t low7 = v & ~kHigh;
+  std::uint64_t from_a = low7 + kOnes * (0x80 - 'a');
+  std::uint64_t past_z = low7 + kOnes * (0x7F - 'z');
+  std::uint64_t lower = (from_a ^ past_z) & ~v & kHigh;
+  v ^= lower >> 2;
+  std::memcpy(p, &v, 8);
+}
+
+void UpperCaseAll(std::string& text) {
   char* p = text.data();
   std::size_t n = text.size();
-  for (; n >= 8; p += 8, n -= 8) {
-    std::uint64_t v;
-    std::memcpy(&v, p, 8);
-    std::uint64_t low7 = v & ~kHigh;
-    std::uint64_t from_a = low7 + kOnes * (0x80 - 'a');
-    std::uint64_t past_z = low7 + kOnes * (0x7F - 'z');
-    std::uint64_t lower = (from_a ^ past_z) & ~v & kHigh;
-    v ^= lower >> 2;
-    std::memcpy(p, &v, 8);
+  if (n >= 8) {
+    for (std::size_t at = 0; at + 8 <= n; at += 8) UpperCaseEight(p + at);
+    // The last eight again: a letter already upper-cased stays as it is.
+    if (n % 8 != 0) UpperCaseEight(p + n - 8);
+    return;
   }
   for (; n > 0; ++p, --n) {
     if (*p >= 'a' && *p <= 'z') *p = static_cast<char>(*p - ('a' - 'A'));
@@ -329,8 +346,8 @@ void Split(std::string_view line, bool labels_only) {
     f.SecondOperand = HexWord(static_cast<unsigned char>(f.SecondOperand[1]));
   }
   // "BYTE[" and "WORD[" take their blank; an operand can start with only one of them.
-  WidenSizeWords(f.FirstOperand);
-  WidenSizeWords(f.SecondOperand);
+  if (f.FirstOperand.size() >= 5) WidenSizeWords(f.FirstOperand);
+  if (f.SecondOperand.size() >= 5) WidenSizeWords(f.SecondOperand);
 
   if (info == nullptr || info->klass == kNoClass) ReportError("Unknown command: " + f.Mnemonic);
   state.Class = static_cast<InstructionClass>(info->klass);

@@ -122,11 +122,17 @@ static_assert(NoWordTwice(AluTable) && NoWordTwice(OneByteTable) && NoWordTwice(
 static_assert(NoWordTwice(UnaryGroupTable) && NoWordTwice(ShiftTable));
 static_assert(NoWordTwice(MnemonicList));
 
+/// True when the words are equal; the length and the first character, which
+/// tell most table words apart, are compared before the whole text.
+constexpr bool SameWord(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && (a.empty() || a[0] == b[0]) && a == b;
+}
+
 /// The row of `rows` whose word equals `word`, searching from the first, or nullptr.
 template <std::size_t N>
 constexpr const WordByteRow* FindRow(const WordByteRow (&rows)[N], std::string_view word) {
   for (const WordByteRow& row : rows)
-    if (row.Word == word) return &row;
+    if (SameWord(row.Word, word)) return &row;
   return nullptr;
 }
 
@@ -134,7 +140,7 @@ constexpr const WordByteRow* FindRow(const WordByteRow (&rows)[N], std::string_v
 template <std::size_t N>
 constexpr int FindWord(const std::string_view (&words)[N], std::string_view word) {
   for (std::size_t i = 0; i < N; ++i)
-    if (words[i] == word) return static_cast<int>(i);
+    if (SameWord(words[i], word)) return static_cast<int>(i);
   return -1;
 }
 

@@ -9,22 +9,14 @@
 #include <gtest/gtest.h>
 
 #include "assembly_state.h"
+#include "test_support.h"
 #include "driver/error_report.h"
 #include "operands/hex_numbers.h"
 
 namespace kestral {
 namespace {
 
-// The message of the error that `read` stops with, or "" when it returns.
-template <typename Read>
-std::string ErrorOf(Read read) {
-  try {
-    read();
-  } catch (const AssemblyError& error) {
-    return error.message;
-  }
-  return "";
-}
+using testing::ErrorOf;
 
 void AddEquate(std::string_view name, std::string_view text) {
   state.Labels.Append(name, LabelKind::EquateLabel, text);

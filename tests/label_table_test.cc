@@ -19,18 +19,17 @@
 namespace kestral {
 namespace {
 
+using testing::ErrorOf;
+
 // Pass 1 over `lines`: the message the first failing line stops with, or "".
 std::string DefineLines(std::initializer_list<std::string_view> lines) {
   ResetAssemblyState();
-  try {
+  return ErrorOf([&] {
     for (std::string_view line : lines) {
       SplitSourceLine(line);
       if (!state.Fields.Label.empty()) DefineLabel();
     }
-  } catch (const AssemblyError& error) {
-    return error.message;
-  }
-  return "";
+  });
 }
 
 // prefix followed by the decimal digits of i, as in N17.

@@ -19,6 +19,8 @@
 namespace kestral {
 namespace {
 
+using testing::ErrorOf;
+
 // "label|mnemonic|first|second" of the current LineFields, so blanks at the
 // ends of an operand stay visible in a failure.
 std::string FieldsText() {
@@ -28,12 +30,7 @@ std::string FieldsText() {
 
 // The message the line stops with, or "" when it splits.
 std::string SplitError(std::string_view line) {
-  try {
-    SplitSourceLine(line);
-  } catch (const AssemblyError& error) {
-    return error.message;
-  }
-  return "";
+  return ErrorOf([&] { SplitSourceLine(line); });
 }
 
 // Pass 1 over `lines` (each split, each label defined), then passes 2 and 3 on.

@@ -6,23 +6,16 @@
 #include <gtest/gtest.h>
 
 #include "assembly_state.h"
+#include "test_support.h"
 #include "driver/error_report.h"
 #include "operands/operand_kinds.h"
 
 namespace kestral {
 namespace {
 
-using K = OperandKind;
+using testing::ErrorOf;
 
-template <typename Read>
-std::string ErrorOf(Read read) {
-  try {
-    read();
-  } catch (const AssemblyError& error) {
-    return error.message;
-  }
-  return "";
-}
+using K = OperandKind;
 
 TEST(ClassifyOperand, KindOfOneText) {
   struct Case {

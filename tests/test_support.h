@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "driver/error_report.h"
+
 namespace kestral::testing {
 
 /// What one in-process run left behind.
@@ -66,6 +68,17 @@ class AssemblerTest : public ::testing::Test {
   std::string folder_;
   std::string previous_folder_;
 };
+
+/// The message of the assembly error that `run` stops with, or "" when it returns.
+template <typename Run>
+std::string ErrorOf(Run run) {
+  try {
+    run();
+  } catch (const AssemblyError& error) {
+    return error.message;
+  }
+  return "";
+}
 
 /// The message line of an error report in a console transcript.
 std::string ErrorMessageIn(const std::string& console);

@@ -26,8 +26,6 @@ namespace {
 
 constexpr std::string_view kTitle = "KESTRAL 1.0 - assembler for the 8086";
 
-// Both attempts test their own result: whatever keeps the file from opening
-// (missing, a folder, no permission), the answer is "File not found".
 bool NotFound(int error) {
   return error == io_error::kFileNotFound || error == io_error::kPathNotFound;
 }

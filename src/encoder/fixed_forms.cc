@@ -20,8 +20,6 @@ namespace {
 
 using K = OperandKind;
 
-bool IsMemory(K kind) { return kind == K::ByteMemory || kind == K::WordMemory; }
-
 void EmitPortByte(std::string_view text) {
   EmitByte(static_cast<std::uint8_t>(ParseHexValue(text) & 0xFF));
 }
@@ -117,7 +115,7 @@ void EncodeLoadPointer() {
   if (state.FirstKind != K::WordRegister) ReportError("Destination should be a registerword");
   // LDS reg16, mem -> C5, AddressCode + 8*reg, displacement; a number or a
   // register as the source has no form.
-  if (!IsMemory(state.SecondKind)) return;
+  if (!IsMemoryKind(state.SecondKind)) return;
   EmitMemoryForm(0xC5, state.Fields.SecondOperand, WordRegisterNumber(state.Fields.FirstOperand));
 }
 
@@ -158,8 +156,8 @@ void EncodeShift() {
   const bool by_one = state.SecondKind == K::Immediate;
   if (by_one) {
     // A register destination tests the text, a memory destination the value.
-    bool one = IsMemory(fk) ? ParseHexValue(f.SecondOperand) == 1 : f.SecondOperand == "1";
-    if ((fk == K::ByteRegister || fk == K::WordRegister || IsMemory(fk)) && !one) {
+    bool one = IsMemoryKind(fk) ? ParseHexValue(f.SecondOperand) == 1 : f.SecondOperand == "1";
+    if ((fk == K::ByteRegister || fk == K::WordRegister || IsMemoryKind(fk)) && !one) {
       ReportError("Source should be one");
     }
   }

@@ -8,13 +8,12 @@
 #include "encoder/fixed_forms.h"
 #include "encoder/transfers.h"
 #include "operands/memory_operands.h"
+#include "operands/operand_kinds.h"
 
 namespace kestral {
 namespace {
 
 using K = OperandKind;
-
-bool IsMemory(K kind) { return kind == K::ByteMemory || kind == K::WordMemory; }
 
 // `base` plus the displacement bytes of the memory operand `text`.
 std::uint16_t WithDisplacement(std::uint16_t base, const std::string& text) {
@@ -62,7 +61,7 @@ std::uint16_t TwoOperandLength() {
     case K::SegmentRegister:
       if (!mov) return 0;
       if (sk == K::WordRegister) return 2;
-      if (IsMemory(sk)) return WithDisplacement(2, f.SecondOperand);
+      if (IsMemoryKind(sk)) return WithDisplacement(2, f.SecondOperand);
       return 0;  // a number, a byte register or a segment register has no form
     case K::Immediate:
       return 0;
@@ -102,7 +101,7 @@ std::uint16_t StatementLength() {
     case InstructionClass::NearTransfer: return 3;
     case InstructionClass::FarTransfer:
       CheckFarTarget();
-      return IsMemory(state.FirstKind) ? 4 : 5;
+      return IsMemoryKind(state.FirstKind) ? 4 : 5;
     case InstructionClass::OneByte:
       RefusePrefixOperand();
       return 1;
@@ -113,7 +112,7 @@ std::uint16_t StatementLength() {
     case InstructionClass::ShortJump: return 2;
     case InstructionClass::DataDirective: return DataDirectiveLength();
     case InstructionClass::LoadPointer:
-      return IsMemory(state.SecondKind) ? WithDisplacement(2, f.SecondOperand) : 0;
+      return IsMemoryKind(state.SecondKind) ? WithDisplacement(2, f.SecondOperand) : 0;
     case InstructionClass::Equate: return 0;
     case InstructionClass::UnaryGroup: return SingleOperandLength(2);
     case InstructionClass::StackOp: return StackOpLength();

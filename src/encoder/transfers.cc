@@ -10,14 +10,11 @@
 #include "driver/error_report.h"
 #include "operands/hex_numbers.h"
 #include "operands/memory_operands.h"
+#include "operands/operand_kinds.h"
 #include "source/tables.h"
 
 namespace kestral {
 namespace {
-
-bool IsMemoryKind(OperandKind kind) {
-  return kind == OperandKind::ByteMemory || kind == OperandKind::WordMemory;
-}
 
 // Replaces a code label's name in the first operand by its address.
 void LookUpCodeLabel() {
@@ -41,11 +38,6 @@ void LookUpFarLabel() {
     if (entry.kind != LabelKind::CodeLabel) target.insert(0, 1, '[').push_back(']');
     after = at;
   }
-}
-
-std::string_view WithoutSizeWord(std::string_view text) {
-  if (text.substr(0, 5) == "WORD " || text.substr(0, 5) == "BYTE ") text.remove_prefix(5);
-  return text;
 }
 
 }  // namespace
@@ -78,7 +70,7 @@ void EncodeFarTransfer() {
   if (memory) {
     // Through a word at a direct address: CALLF -> FF 16, JMPF -> FF 26, address.
     EmitWord(call ? 0x16FF : 0x26FF);
-    target = WithoutSizeWord(target);
+    target = StripSizeWord(target);
     EmitWord(ParseHexValue(target.substr(1, target.size() - 2)));
     return;
   }

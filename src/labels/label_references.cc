@@ -2,22 +2,16 @@
 // register names, hexadecimal numbers and bracketed memory references.
 #include "labels/label_references.h"
 
-#include <cstring>
 #include <string_view>
 
 #include "assembly_state.h"
 #include "driver/emission.h"
 #include "driver/error_report.h"
 #include "operands/hex_numbers.h"
+#include "source/tables.h"
 
 namespace kestral {
 namespace {
-
-// With a constant prefix the compiler compares a few bytes in place.
-inline bool BeginsWith(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() &&
-         std::memcmp(text.data(), prefix.data(), prefix.size()) == 0;
-}
 
 // "WORD [" or "BYTE [", the address and "]", built in the operand's own room.
 void AssignMemoryOperand(std::string& operand, std::string_view size_word, std::uint16_t address) {

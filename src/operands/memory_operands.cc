@@ -24,6 +24,8 @@ int RegisterBit(std::string_view term) {
   return 0;
 }
 
+}  // namespace
+
 std::string_view StripSizeWord(std::string_view text) {
   if (text.size() >= 5 && text[4] == ' ' &&
       (text.substr(0, 4) == "BYTE" || text.substr(0, 4) == "WORD")) {
@@ -31,6 +33,8 @@ std::string_view StripSizeWord(std::string_view text) {
   }
   return text;
 }
+
+namespace {
 
 // The bracket contents with every OFFSET(name) replaced by the label's address
 // (FFFF in pass 2, before the addresses are known). Sets `wide` when it replaced

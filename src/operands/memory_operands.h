@@ -26,6 +26,9 @@ void EmitDisplacement(std::uint8_t address_code, std::string_view text,
 /// length minus the pattern's length (a pattern at the very end is not found).
 bool ContainsText(std::string_view text, std::string_view pattern);
 
+/// `text` without a leading "BYTE " or "WORD ".
+std::string_view StripSizeWord(std::string_view text);
+
 /// True when `text`, after an optional "BYTE " or "WORD ", is bracketed.
 bool IsBracketed(std::string_view text);
 

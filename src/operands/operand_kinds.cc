@@ -4,19 +4,12 @@
 
 #include <array>
 #include <cstdint>
-#include <cstring>
 
 #include "driver/error_report.h"
 #include "source/tables.h"
 
 namespace kestral {
 namespace {
-
-// With a constant prefix the compiler compares a few bytes in place.
-inline bool BeginsWith(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() &&
-         std::memcmp(text.data(), prefix.data(), prefix.size()) == 0;
-}
 
 bool BeginsWithBracket(std::string_view text) { return !text.empty() && text[0] == '['; }
 

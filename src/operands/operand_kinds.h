@@ -9,6 +9,11 @@
 
 namespace kestral {
 
+/// True for ByteMemory and WordMemory.
+constexpr bool IsMemoryKind(OperandKind kind) {
+  return kind == OperandKind::ByteMemory || kind == OperandKind::WordMemory;
+}
+
 /// Sets `kind` when `text` is a register name or begins with "BYTE [" or "WORD [";
 /// leaves it as it was otherwise.
 void ClassifyOperand(std::string_view text, OperandKind& kind);

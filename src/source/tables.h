@@ -128,6 +128,11 @@ constexpr bool SameWord(std::string_view a, std::string_view b) {
   return a.size() == b.size() && (a.empty() || a[0] == b[0]) && a == b;
 }
 
+/// True when `text` begins with `prefix`.
+constexpr bool BeginsWith(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
+
 /// The row of `rows` whose word equals `word`, searching from the first, or nullptr.
 template <std::size_t N>
 constexpr const WordByteRow* FindRow(const WordByteRow (&rows)[N], std::string_view word) {

@@ -31,6 +31,9 @@ void ResetAssemblyState() {
   state.BootDrive = 0;
   state.BytesEmitted = 0;
   state.Fields = LineFields{};
+  // The operands keep their room from line to line, so no line allocates.
+  state.Fields.FirstOperand.reserve(kLineRoom);
+  state.Fields.SecondOperand.reserve(kLineRoom);
   state.Class = InstructionClass::Equate;
   state.FirstKind = OperandKind::Immediate;
   state.SecondKind = OperandKind::Immediate;

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "labels/label_table.h"
 #include "platform/files.h"
@@ -40,13 +41,19 @@ enum class OperandKind : std::uint8_t {
   SegmentRegister = 5,
 };
 
-/// The current statement as text; overwritten by every ReadSourceLine.
+/// Room for a line of 255 characters and the blocks a scan writes past its end.
+inline constexpr std::size_t kLineRoom = 256 + 64;
+
+/// The current statement as text; overwritten by every ReadSourceLine. The label,
+/// the mnemonic and the line's text are views into Text; the operands are
+/// rewritten as labels are resolved, so they are strings of their own.
 struct LineFields {
-  std::string Label;
-  std::string Mnemonic;
+  std::string_view Label;
+  std::string_view Mnemonic;
   std::string FirstOperand;   // destination, before the comma
   std::string SecondOperand;  // source, after the comma
-  std::string LineText;       // comment removed, upper-cased outside quotes
+  std::string_view LineText;  // comment removed, upper-cased outside quotes
+  std::array<char, kLineRoom> Text{};
 };
 
 /// Reads or writes one boot sector; replaced by tests to stand for a drive.

@@ -25,7 +25,8 @@ using testing::ErrorOf;
 // ends of an operand stay visible in a failure.
 std::string FieldsText() {
   const LineFields& f = state.Fields;
-  return f.Label + "|" + f.Mnemonic + "|" + f.FirstOperand + "|" + f.SecondOperand;
+  return std::string(f.Label) + "|" + std::string(f.Mnemonic) + "|" + f.FirstOperand + "|" +
+         f.SecondOperand;
 }
 
 // The message the line stops with, or "" when it splits.
@@ -384,6 +385,11 @@ TEST_F(ReadSourceLineRun, ErrorReportShowsTheLineAsItStands) {
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_NE(run.console.find("String not closed\nError in line 2:\nnop ;don't\n"),
             std::string::npos)
+      << run.console;
+  // Quotes pair from the right, so the comment after the lone quote is cut
+  // before the quote is found unpaired.
+  run = Assemble("db 'abc ; x\n");
+  EXPECT_NE(run.console.find("String not closed\nError in line 1:\ndb 'abc \n"), std::string::npos)
       << run.console;
 
   run = Assemble("start: xchg ax,bx ; swap\n");

@@ -69,7 +69,7 @@ void EmitWord(std::uint16_t value) {
 }
 
 void BeginListingLine() {
-  const std::string& mnemonic = state.Fields.Mnemonic;
+  const std::string_view mnemonic = state.Fields.Mnemonic;
   if (mnemonic.empty() || mnemonic == "EQU") {
     state.Listing.Write("     ");
   } else {

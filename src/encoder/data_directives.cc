@@ -55,7 +55,7 @@ void RefuseOutputAsInclude(const std::string& name) {
 }
 
 void CheckIncludeFileName() {
-  const std::string& mnemonic = state.Fields.Mnemonic;
+  const std::string_view mnemonic = state.Fields.Mnemonic;
   if (state.Class == InstructionClass::DataDirective && (mnemonic == "DBE" || mnemonic == "DWE")) {
     RefuseOutputAsInclude(state.Fields.FirstOperand);
   }

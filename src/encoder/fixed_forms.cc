@@ -55,7 +55,7 @@ void RefusePrefixOperand() {
   const LineFields& f = state.Fields;
   if (FindWord(kPrefixes, f.Mnemonic) < 0) return;
   if (!f.FirstOperand.empty() || !f.SecondOperand.empty()) {
-    ReportError("Prefix " + f.Mnemonic + " stands on its own line, before the instruction");
+    ReportError("Prefix " + std::string(f.Mnemonic) + " stands on its own line, before the instruction");
   }
 }
 

@@ -98,6 +98,10 @@ int LabelTable::Probe(std::string_view name, std::uint64_t hash) const {
   }
 }
 
+void LabelTable::PrefetchSlot(std::string_view name) const {
+  __builtin_prefetch(&index_[HashName(name) >> index_shift_]);
+}
+
 int LabelTable::FindInIndex(std::string_view name) const { return Probe(name, HashName(name)); }
 
 int LabelTable::FindLineLabel(std::string_view name) {

@@ -46,6 +46,12 @@ class LabelTable {
     if (entries_.empty() || name.size() > kLabelNameLimit || !shapes_.MayHold(name)) return -1;
     return FindInIndex(name);
   }
+  /// Starts fetching the index slot that a Find of `name` reads first, so that
+  /// the Find, a little later, does not wait for memory.
+  void Prefetch(std::string_view name) const {
+    if (entries_.empty() || name.size() > kLabelNameLimit || !shapes_.MayHold(name)) return;
+    PrefetchSlot(name);
+  }
   /// The same as Find, trying first the entry after the one it gave last: the
   /// labels of the lines come in every pass in the order pass 1 added them.
   int FindLineLabel(std::string_view name);
@@ -121,6 +127,7 @@ class LabelTable {
   };
 
   int FindInIndex(std::string_view name) const;
+  void PrefetchSlot(std::string_view name) const;
   std::string_view FollowEquates(std::string_view text);
   int Probe(std::string_view name, std::uint64_t hash) const;
   int FindEquate(std::string_view name) const;

@@ -200,7 +200,8 @@ int TextReader::Open(const std::string& name) {
   Close();
   int result = OpenForReading(name, &fd_);
   if (result != 0) return result;
-  buffer_.resize(1 << 18);
+  room_ = std::size_t{1} << 18;
+  buffer_.resize(room_ + kLinePadding);
   begin_ = end_ = 0;
   eof_ = false;
   after_return_ = false;
@@ -230,7 +231,7 @@ bool TextReader::ReadMore() {
   }
   for (;;) {
     auto got =
-        KESTRAL_READ(fd_, buffer_.data() + end_, static_cast<unsigned>(buffer_.size() - end_));
+        KESTRAL_READ(fd_, buffer_.data() + end_, static_cast<unsigned>(room_ - end_));
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) throw RuntimeFailure{ErrorNumberFromErrno(errno), site::kSourceRead};
     if (got == 0) eof_ = true;
@@ -295,7 +296,7 @@ std::string_view TextReader::ReadLineFromBlocks(std::size_t limit) {
     } else {
       p = FindLineEnd(start + scanned, stop);
     }
-    if (p != stop || eof_ || (begin_ == 0 && end_ == buffer_.size())) {
+    if (p != stop || eof_ || (begin_ == 0 && end_ == room_)) {
       if (p == stop && !eof_) break;  // longer than the buffer
       std::string_view line(start,
                             std::min<std::size_t>(limit, static_cast<std::size_t>(p - start)));
@@ -328,7 +329,9 @@ std::string_view TextReader::ReadLineFromBlocks(std::size_t limit) {
     }
     break;
   }
-  return long_line_;
+  std::size_t length = long_line_.size();
+  long_line_.append(kLinePadding, '\0');
+  return std::string_view(long_line_.data(), length);
 }
 
 void TextReader::ReadLine(std::string& line, std::size_t limit) { line.assign(ReadLine(limit)); }

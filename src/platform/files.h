@@ -25,6 +25,10 @@ bool IsSameFile(const std::string& a, const std::string& b);
 /// ends where no character remains or at the first 1Ah.
 class TextReader {
  public:
+  /// A line given by ReadLine is followed in memory by at least this many bytes
+  /// that may be read (of no particular value), so a scan may load whole blocks.
+  static constexpr std::size_t kLinePadding = 64;
+
   TextReader() = default;
   TextReader(const TextReader&) = delete;
   TextReader& operator=(const TextReader&) = delete;
@@ -42,7 +46,8 @@ class TextReader {
     return AtEndFromBlocks();
   }
   /// Reads the next line and gives at most its first `limit` characters, skipping
-  /// the rest of a longer line. The text stays valid until the next read.
+  /// the rest of a longer line. The text stays valid until the next read and is
+  /// followed by kLinePadding readable bytes.
   std::string_view ReadLine(std::size_t limit) {
     // The usual line, whole in the buffer and ended by LF alone, is taken here.
     if (only_line_feeds_ && !after_return_ && begin_ < end_) {
@@ -66,13 +71,14 @@ class TextReader {
   void SkipLineFeedAfterReturn();
 
   int fd_ = -1;
-  std::vector<char> buffer_;
+  std::vector<char> buffer_;   // the block, then kLinePadding bytes never filled
+  std::size_t room_ = 0;       // the bytes of the buffer a read may fill
   std::size_t begin_ = 0;
   std::size_t end_ = 0;
   bool eof_ = false;
   bool after_return_ = false;  // a CR ended the last line: an LF next belongs to it
   bool only_line_feeds_ = false;  // the buffer holds no CR and no 1Ah
-  std::string long_line_;      // the kept part of a line longer than the buffer
+  std::string long_line_;      // the kept part of a line longer than the buffer, and padding
 };
 
 /// A file written through a buffer; every write is checked, and the bytes handed

@@ -1,13 +1,20 @@
 // One line, in order: the "-" line, the comment (quotes paired from the right),
 // upper-casing, label and mnemonic, the operands split at the first comma
 // outside quotes, equates, the character literal, "BYTE[" and "WORD[", and the
-// class. Fields are reused strings, so a line costs no allocation.
+// class. The line is scanned once, sixteen characters at a time, into bit sets
+// of its blanks, semicolons, quotes, commas and colons, while it is copied
+// upper-cased; the fields are then found from the bits without another pass.
+// The operands are reused strings, so a line costs no allocation.
 #include "source/line_reader.h"
 
 #include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "assembly_state.h"
 #include "driver/emission.h"
@@ -111,107 +118,149 @@ const MnemonicIndex& Mnemonics() {
   static const MnemonicIndex index;
   return index;
 }
+// One bit per character of a line of at most 256: bit i of word i / 64 stands
+// for character i. Only the words that hold the line are filled, and their bits
+// past the line's end are clear.
+using CharBits = std::array<std::uint64_t, 4>;
 
-inline bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+struct LineMarks {
+  CharBits blank;      // blank or tab
+  CharBits semicolon;
+  CharBits quote;
+  CharBits comma;
+  CharBits colon;
+  std::size_t words;   // how many words are filled
+};
 
-// Past blanks and tabs, eight characters at a time: in each lane, bit 7 of
-// ((x & 7Fh) + 7Fh) | x is set exactly when x is not zero, so a lane that is
-// neither XOR is the first character that is no blank.
-inline std::size_t SkipBlanks(std::string_view text, std::size_t at) {
-  // Mostly there is one blank or tab, or none.
-  if (at >= text.size() || !IsBlank(text[at])) return at;
-  if (++at >= text.size() || !IsBlank(text[at])) return at;
-  if constexpr (std::endian::native == std::endian::little) {
-    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
-    for (; at + 8 <= text.size(); at += 8) {
-      std::uint64_t v;
-      std::memcpy(&v, text.data() + at, 8);
-      std::uint64_t blank = v ^ (kOnes * ' '), tab = v ^ (kOnes * '\t');
-      std::uint64_t other = (((blank & kLow7) + kLow7) | blank) & (((tab & kLow7) + kLow7) | tab);
-      other &= ~kLow7;
-      if (other != 0) return at + static_cast<std::size_t>(std::countr_zero(other)) / 8;
+constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+// The first position in [at, limit) whose bit is `set`, or `limit`; `limit` is
+// at most the line's length.
+template <bool set>
+inline std::size_t NextWith(const CharBits& bits, std::size_t at, std::size_t limit) {
+  for (std::size_t w = at >> 6; (w << 6) < limit; ++w) {
+    std::uint64_t v = set ? bits[w] : ~bits[w];
+    if (w == at >> 6) v &= ~std::uint64_t{0} << (at & 63);
+    if (v != 0) {
+      std::size_t found = (w << 6) + static_cast<std::size_t>(std::countr_zero(v));
+      return found < limit ? found : limit;
     }
   }
-  while (at < text.size() && IsBlank(text[at])) ++at;
-  return at;
+  return limit;
 }
 
-// The next blank or tab, eight characters at a time: a byte equal to either
-// makes its lane of one XOR zero, and the lowest flagged lane is the first.
-inline std::size_t WordEnd(std::string_view text, std::size_t at) {
-  if constexpr (std::endian::native == std::endian::little) {
-    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-    constexpr std::uint64_t kHigh = 0x8080808080808080ull;
-    for (; at + 8 <= text.size(); at += 8) {
-      std::uint64_t v;
-      std::memcpy(&v, text.data() + at, 8);
-      std::uint64_t blank = v ^ (kOnes * ' '), tab = v ^ (kOnes * '\t');
-      std::uint64_t hit = (((blank - kOnes) & ~blank) | ((tab - kOnes) & ~tab)) & kHigh;
-      if (hit != 0) return at + static_cast<std::size_t>(std::countr_zero(hit)) / 8;
-    }
+inline std::size_t NextSet(const CharBits& bits, std::size_t at, std::size_t limit) {
+  return NextWith<true>(bits, at, limit);
+}
+inline std::size_t NextClear(const CharBits& bits, std::size_t at, std::size_t limit) {
+  return NextWith<false>(bits, at, limit);
+}
+
+// The last position in [from, to) whose bit is set, or kNone; from < to.
+inline std::size_t LastSet(const CharBits& bits, std::size_t from, std::size_t to) {
+  for (std::size_t w = (to - 1) >> 6;; --w) {
+    std::uint64_t v = bits[w];
+    if (w == (to - 1) >> 6 && ((to & 63) != 0)) v &= (std::uint64_t{1} << (to & 63)) - 1;
+    if (w == from >> 6) v &= ~std::uint64_t{0} << (from & 63);
+    if (v != 0) return (w << 6) + 63 - static_cast<std::size_t>(std::countl_zero(v));
+    if (w == from >> 6) return kNone;
   }
-  while (at < text.size() && !IsBlank(text[at])) ++at;
-  return at;
 }
 
-void UpperCaseInPlace(std::string& text) {
+// Marks the characters of `in` (n of them, 1 to 256) and writes them
+// upper-cased to `out`. Both are read or written in whole blocks of 64, so up
+// to 63 bytes past n.
+void ScanLine(const char* in, std::size_t n, char* out, LineMarks& marks) {
+  marks.words = (n + 63) / 64;
+  const std::uint64_t last_mask =
+      (n & 63) == 0 ? ~std::uint64_t{0} : (std::uint64_t{1} << (n & 63)) - 1;
+#if defined(__SSE2__)
+  const __m128i space = _mm_set1_epi8(' '), tab = _mm_set1_epi8('\t');
+  const __m128i semicolon = _mm_set1_epi8(';'), quote = _mm_set1_epi8('\'');
+  const __m128i comma = _mm_set1_epi8(','), colon = _mm_set1_epi8(':');
+  const __m128i before_a = _mm_set1_epi8('a' - 1), after_z = _mm_set1_epi8('z' + 1);
+  const __m128i case_bit = _mm_set1_epi8(0x20);
+  for (std::size_t w = 0; w < marks.words; ++w) {
+    std::uint64_t blank = 0, semicolons = 0, quotes = 0, commas = 0, colons = 0;
+    for (int part = 0; part < 4; ++part) {
+      const std::size_t at = w * 64 + static_cast<std::size_t>(part) * 16;
+      __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + at));
+      auto bits = [&](__m128i hit) {
+        return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(hit)))
+               << (part * 16);
+      };
+      blank |= bits(_mm_or_si128(_mm_cmpeq_epi8(v, space), _mm_cmpeq_epi8(v, tab)));
+      semicolons |= bits(_mm_cmpeq_epi8(v, semicolon));
+      quotes |= bits(_mm_cmpeq_epi8(v, quote));
+      commas |= bits(_mm_cmpeq_epi8(v, comma));
+      colons |= bits(_mm_cmpeq_epi8(v, colon));
+      // Signed compares: bytes from 80h are negative and no letter.
+      __m128i lower = _mm_and_si128(_mm_cmpgt_epi8(v, before_a), _mm_cmpgt_epi8(after_z, v));
+      v = _mm_sub_epi8(v, _mm_and_si128(lower, case_bit));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), v);
+    }
+    const std::uint64_t keep = w + 1 == marks.words ? last_mask : ~std::uint64_t{0};
+    marks.blank[w] = blank & keep;
+    marks.semicolon[w] = semicolons & keep;
+    marks.quote[w] = quotes & keep;
+    marks.comma[w] = commas & keep;
+    marks.colon[w] = colons & keep;
+  }
+#else
+  (void)last_mask;
+  for (std::size_t w = 0; w < marks.words; ++w) {
+    marks.blank[w] = marks.semicolon[w] = marks.quote[w] = marks.comma[w] = marks.colon[w] = 0;
+  }
+  for (std::size_t at = 0; at < n; ++at) {
+    const char c = in[at];
+    const std::uint64_t bit = std::uint64_t{1} << (at & 63);
+    const std::size_t w = at >> 6;
+    if (IsBlank(c)) marks.blank[w] |= bit;
+    if (c == ';') marks.semicolon[w] |= bit;
+    if (c == '\'') marks.quote[w] |= bit;
+    if (c == ',') marks.comma[w] |= bit;
+    if (c == ':') marks.colon[w] |= bit;
+    out[at] = c >= 'a' && c <= 'z' ? static_cast<char>(c - ('a' - 'A')) : c;
+  }
+#endif
+}
+
+inline bool HasQuote(const LineMarks& marks) {
+  std::uint64_t any = 0;
+  for (std::size_t w = 0; w < marks.words; ++w) any |= marks.quote[w];
+  return any != 0;
+}
+
+void UpperCaseInPlace(char* text, std::size_t n) {
   bool quoted = false;
-  for (char& c : text) {
+  for (std::size_t i = 0; i < n; ++i) {
+    char& c = text[i];
     if (c == '\'') quoted = !quoted;
     if (!quoted && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
 }
 
-// The same for a text without quotes, which most lines are, eight letters at a
-// time: in each byte below 80h, bit 7 of (byte + 80h - 'a') says ">= a" and bit
-// 7 of (byte + 7Fh - 'z') says "> z"; where the first is set and the second not,
-// the 20h bit is taken off.
-inline void UpperCaseEight(char* p) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-  constexpr std::uint64_t kHigh = 0x8080808080808080ull;
-  std::uint64_t v;
-  std::memcpy(&v, p, 8);
-  std::uint64_t low7 = v & ~kHigh;
-  std::uint64_t from_a = low7 + kOnes * (0x80 - 'a');
-  std::uint64_t past_z = low7 + kOnes * (0x7F - 'z');
-  std::uint64_t lower = (from_a ^ past_z) & ~v & kHigh;
-  v ^= lower >> 2;
-  std::memcpy(p, &v, 8);
-}
-
-void UpperCaseAll(std::string& text) {
-  char* p = text.data();
-  std::size_t n = text.size();
-  if (n >= 8) {
-    for (std::size_t at = 0; at + 8 <= n; at += 8) UpperCaseEight(p + at);
-    // The last eight again: a letter already upper-cased stays as it is.
-    if (n % 8 != 0) UpperCaseEight(p + n - 8);
-    return;
-  }
-  for (; n > 0; ++p, --n) {
-    if (*p >= 'a' && *p <= 'z') *p = static_cast<char>(*p - ('a' - 'A'));
-  }
-}
-
 // Quotes are paired from the right-hand end; the cut that stays is the one at
 // the leftmost semicolon outside every pair. Quotes in the comment count too.
-void RemoveComment(std::string& text) {
-  std::size_t pos = text.size();  // one past the character looked at
+// Gives the length of the text before the comment.
+std::size_t CommentStart(const char* text, std::size_t n) {
+  std::size_t kept = n;
+  std::size_t pos = n;  // one past the character looked at
   while (pos >= 1) {
     if (text[pos - 1] == '\'') {
       --pos;
       while (pos >= 1 && text[pos - 1] != '\'') --pos;
-      if (pos == 0) ReportError("String not closed");
+      if (pos == 0) {
+        // The report shows the line as far as it was cut.
+        state.Fields.LineText = std::string_view(text, kept);
+        ReportError("String not closed");
+      }
     }
-    if (text[pos - 1] == ';') text.resize(pos - 1);
+    if (text[pos - 1] == ';') kept = pos - 1;
     --pos;
   }
+  return kept;
 }
-
-// A field takes its text by append: it was emptied, and its room is kept from
-// line to line, so no line allocates.
-inline void Store(std::string& field, std::string_view text) { field.append(text); }
 
 void ReplaceOperand(std::string& operand, std::string_view text) { operand.assign(text); }
 
@@ -230,11 +279,15 @@ inline void WidenSizeWords(std::string& operand) {
   if (byte || word) InsertBlankAfterSizeWord(operand);
 }
 
+[[noreturn]] void UnknownCommand(std::string_view mnemonic) {
+  ReportError(std::string("Unknown command: ").append(mnemonic));
+}
+
 }  // namespace
 
 std::string UpperCaseOutsideQuotes(std::string_view text) {
   std::string result(text);
-  UpperCaseInPlace(result);
+  UpperCaseInPlace(result.data(), result.size());
   return result;
 }
 
@@ -247,99 +300,93 @@ namespace {
 
 // The whole split, or with `labels_only` (pass 1, which takes only the labels)
 // without the operands of a line that has no quote and is no EQU: the steps
-// left out can stop no such line and change nothing pass 1 looks at.
+// left out can stop no such line and change nothing pass 1 looks at. `line`
+// may be read up to 63 bytes past its end.
 void Split(std::string_view line, bool labels_only) {
   LineFields& f = state.Fields;
-  f.Label.clear();
-  f.Mnemonic.clear();
+  char* const base = f.Text.data();
+  f.Label = {};
+  f.Mnemonic = {};
+  f.LineText = std::string_view(base, 0);  // an empty text still points at its room
   f.SecondOperand.clear();
   f.FirstOperand.clear();
-  f.LineText.clear();
   state.Class = InstructionClass::Equate;
-  if (line.size() > kLineLimit) line = line.substr(0, kLineLimit);
+  const std::size_t n = line.size() < kLineLimit ? line.size() : kLineLimit;
 
-  if (line.size() == 1 && line[0] == '-') {
+  if (n == 1 && line[0] == '-') {
     state.OutputEnabled = false;
     return;
   }
-  if (line.empty()) return;
+  if (n == 0) return;
+  LineMarks marks;
+  ScanLine(line.data(), n, base, marks);
   // Without a quote the comment starts at the first semicolon and every letter
   // is upper-cased; the pairing of quotes is needed only when there is one.
-  const bool has_quote = std::memchr(line.data(), '\'', line.size()) != nullptr;
-  if (has_quote) {
-    Store(f.LineText, line);
-    RemoveComment(f.LineText);
-    UpperCaseInPlace(f.LineText);
+  const bool has_quote = HasQuote(marks);
+  std::size_t kept;
+  if (!has_quote) {
+    kept = NextSet(marks.semicolon, 0, n);
   } else {
-    const void* semicolon = std::memchr(line.data(), ';', line.size());
-    std::size_t kept =
-        semicolon == nullptr
-            ? line.size()
-            : static_cast<std::size_t>(static_cast<const char*>(semicolon) - line.data());
-    if (kept == 0) return;
-    Store(f.LineText, std::string_view(line.data(), kept));
-    UpperCaseAll(f.LineText);
+    std::memcpy(base, line.data(), n);
+    kept = CommentStart(base, n);
+    UpperCaseInPlace(base, kept);
   }
-  if (f.LineText.empty()) return;
-  const std::string_view text = f.LineText;
-  const char* base = text.data();
+  f.LineText = std::string_view(base, kept);
+  if (kept == 0) return;
 
-  std::size_t at = SkipBlanks(text, 0);
-  std::size_t end = WordEnd(text, at);
+  std::size_t at = NextClear(marks.blank, 0, kept);
+  std::size_t end = NextSet(marks.blank, at, kept);
   std::string_view word(base + at, end - at);
   std::string_view label;
   // A colon before the last character joins a label to the mnemonic: START:MOV.
-  if (word.size() >= 2) {
-    for (std::size_t i = word.size() - 1; i-- > 0;) {
-      if (word[i] == ':') {
-        label = std::string_view(word.data(), i);
-        word.remove_prefix(i + 1);
-        break;
-      }
+  if (end - at >= 2) {
+    std::size_t colon = LastSet(marks.colon, at, end - 1);
+    if (colon != kNone) {
+      label = std::string_view(base + at, colon - at);
+      word = std::string_view(base + colon + 1, end - colon - 1);
     }
   }
   const MnemonicInfo* info = Mnemonics().Find(word);
   if (info == nullptr || !info->listed) {
     label = word;
     if (!label.empty() && label.back() == ':') label.remove_suffix(1);
-    at = SkipBlanks(text, end);
-    end = WordEnd(text, at);
+    at = NextClear(marks.blank, end, kept);
+    end = NextSet(marks.blank, at, kept);
     word = std::string_view(base + at, end - at);
     info = Mnemonics().Find(word);
   }
-  if (!label.empty()) Store(f.Label, label);
+  if (!label.empty()) f.Label = label;
   if (word.empty()) return;
-  Store(f.Mnemonic, word);
+  f.Mnemonic = word;
   const bool equate = word.size() == 3 && word[0] == 'E' && word[1] == 'Q' && word[2] == 'U';
   if (labels_only && !has_quote && !equate) {
-    if (info == nullptr || info->klass == kNoClass) ReportError("Unknown command: " + f.Mnemonic);
+    if (info == nullptr || info->klass == kNoClass) UnknownCommand(f.Mnemonic);
     state.Class = static_cast<InstructionClass>(info->klass);
     return;
   }
 
   // The operands: up to the first comma outside quotes, and everything after it.
-  std::size_t start = SkipBlanks(text, end);
-  std::size_t scan = text.size();
+  const std::size_t start = NextClear(marks.blank, end, kept);
+  std::size_t scan = kept;
   if (!has_quote) {
-    if (const void* comma = std::memchr(base + start, ',', text.size() - start)) {
-      scan = static_cast<std::size_t>(static_cast<const char*>(comma) - base);
-    }
+    scan = NextSet(marks.comma, start, kept);
   } else {
-    for (scan = start; scan < text.size() && text[scan] != ','; ++scan) {
-      if (text[scan] == '\'') {
-        std::size_t close = text.find('\'', scan + 1);
+    for (scan = start; scan < kept && base[scan] != ','; ++scan) {
+      if (base[scan] == '\'') {
+        std::size_t close = f.LineText.find('\'', scan + 1);
         if (close == std::string_view::npos) ReportError("String not closed");
         scan = close;
       }
     }
   }
-  if (scan > start) Store(f.FirstOperand, std::string_view(base + start, scan - start));
-  if (scan + 1 < text.size())
-    Store(f.SecondOperand, std::string_view(base + scan + 1, text.size() - scan - 1));
+  if (scan > start) f.FirstOperand.assign(base + start, scan - start);
+  if (scan + 1 < kept) f.SecondOperand.assign(base + scan + 1, kept - scan - 1);
 
   if (state.LabelsCollected) {
     SubstituteEquate(f.SecondOperand);
     SubstituteEquate(f.FirstOperand);
+    state.Labels.Prefetch(f.SecondOperand);
+    state.Labels.Prefetch(f.FirstOperand);
   }
   // A quoted character as the source is its code: 'A' becomes 0041.
   if (f.SecondOperand.size() == 3 && f.SecondOperand[0] == '\'' && f.SecondOperand[2] == '\'') {
@@ -349,16 +396,24 @@ void Split(std::string_view line, bool labels_only) {
   if (f.FirstOperand.size() >= 5) WidenSizeWords(f.FirstOperand);
   if (f.SecondOperand.size() >= 5) WidenSizeWords(f.SecondOperand);
 
-  if (info == nullptr || info->klass == kNoClass) ReportError("Unknown command: " + f.Mnemonic);
+  if (info == nullptr || info->klass == kNoClass) UnknownCommand(f.Mnemonic);
   state.Class = static_cast<InstructionClass>(info->klass);
 }
 
 }  // namespace
 
-void SplitSourceLine(std::string_view line) { Split(line, false); }
+void SplitSourceLine(std::string_view line) {
+  // A line given by a caller may end anywhere: the scan reads it from a copy
+  // with room after it.
+  static std::array<char, kLineRoom> copy;
+  const std::size_t n = line.size() < kLineLimit ? line.size() : kLineLimit;
+  std::memcpy(copy.data(), line.data(), n);
+  Split(std::string_view(copy.data(), n), false);
+}
 
 void ReadSourceLine() {
   platform::CheckBreak();
+  static_assert(platform::TextReader::kLinePadding >= 63);
   Split(state.Source.ReadLine(kLineLimit), state.Pass == 1);
 }
 

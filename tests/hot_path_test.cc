@@ -73,6 +73,33 @@ TEST(SplitSourceLine, BlanksOfAnyLength) {
   }
 }
 
+// The scan works in blocks of 16 and words of 64 characters: every field edge,
+// comma, colon and semicolon is moved across those boundaries, up to the cut
+// after character 255.
+TEST(SplitSourceLine, FieldEdgesAtEveryPosition) {
+  ResetAssemblyState();
+  for (std::size_t shift = 0; shift < 240; ++shift) {
+    SCOPED_TRACE(shift);
+    const std::string lead(shift, shift % 3 == 0 ? '\t' : ' ');
+    SplitSourceLine(lead + "x1:mov ax,bx;c");
+    EXPECT_EQ(state.Fields.Label, "X1");
+    EXPECT_EQ(state.Fields.Mnemonic, "MOV");
+    EXPECT_EQ(state.Fields.FirstOperand, "AX");
+    EXPECT_EQ(state.Fields.SecondOperand, "BX");
+    EXPECT_EQ(state.Fields.LineText, PlainUpperCase(lead + "x1:mov ax,bx"));
+
+    // The same edges with the gaps growing instead of the lead; the second
+    // operand keeps its blanks and is cut with the line.
+    if (shift == 0 || 11 + 2 * shift >= 255) continue;
+    SplitSourceLine("l" + lead + "add" + lead + "[bx+1]," + lead + "c:d" + lead + ";" + lead + ",");
+    const std::string second = lead + "C:D" + lead;
+    EXPECT_EQ(state.Fields.Label, "L");
+    EXPECT_EQ(state.Fields.Mnemonic, "ADD");
+    EXPECT_EQ(state.Fields.FirstOperand, "[BX+1]");
+    EXPECT_EQ(state.Fields.SecondOperand, second.substr(0, 255 - (11 + 2 * shift)));
+  }
+}
+
 // A walk of the list in order, as the table's lookups must answer.
 int WalkFind(const LabelTable& table, std::string_view name) {
   for (std::size_t i = 0; i < table.Size(); ++i) {

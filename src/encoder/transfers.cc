@@ -20,11 +20,11 @@ namespace {
 void LookUpCodeLabel() {
   std::string& target = state.Fields.FirstOperand;
   int after = -1;
-  for (int at = state.Labels.Find(target); at > after; at = state.Labels.Find(target)) {
-    const LabelEntry& entry = state.Labels[static_cast<std::size_t>(at)];
-    if (entry.kind != LabelKind::CodeLabel) ReportError("Wrong usage of label");
-    target = HexWord(entry.address);
-    after = at;
+  for (const LabelEntry* entry = state.Labels.Lookup(target);
+       entry != nullptr && entry->position > after; entry = state.Labels.Lookup(target)) {
+    if (entry->kind != LabelKind::CodeLabel) ReportError("Wrong usage of label");
+    after = entry->position;
+    target = HexWord(entry->address);
   }
 }
 
@@ -32,11 +32,11 @@ void LookUpCodeLabel() {
 void LookUpFarLabel() {
   std::string& target = state.Fields.FirstOperand;
   int after = -1;
-  for (int at = state.Labels.Find(target); at > after; at = state.Labels.Find(target)) {
-    const LabelEntry& entry = state.Labels[static_cast<std::size_t>(at)];
-    target = HexWord(entry.address);
-    if (entry.kind != LabelKind::CodeLabel) target.insert(0, 1, '[').push_back(']');
-    after = at;
+  for (const LabelEntry* entry = state.Labels.Lookup(target);
+       entry != nullptr && entry->position > after; entry = state.Labels.Lookup(target)) {
+    after = entry->position;
+    target = HexWord(entry->address);
+    if (entry->kind != LabelKind::CodeLabel) target.insert(0, 1, '[').push_back(']');
   }
 }
 

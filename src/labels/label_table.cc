@@ -153,9 +153,11 @@ void LabelTable::Grow() {
   old.swap(slots_);
   slot_shift_ = 64;
   for (std::size_t bits = size; bits > 1; bits >>= 1) --slot_shift_;
-  for (std::uint32_t& slot : order_) {
-    const LabelEntry& entry = old[slot];
-    slot = Insert(entry, HashEntry(entry));
+  // The old slots are read in their order, which the memory streams, not in
+  // list order, which would jump about.
+  for (const LabelEntry& entry : old) {
+    if (entry.position < 0) continue;
+    order_[static_cast<std::size_t>(entry.position)] = Insert(entry, HashEntry(entry));
   }
 }
 

@@ -35,6 +35,7 @@ void ResetAssemblyState() {
   state.Fields.FirstOperand.reserve(kLineRoom);
   state.Fields.SecondOperand.reserve(kLineRoom);
   state.Class = InstructionClass::Equate;
+  state.MnemonicRow = nullptr;
   state.FirstKind = OperandKind::Immediate;
   state.SecondKind = OperandKind::Immediate;
   state.Displacement = 0;

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "labels/label_table.h"
+#include "source/tables.h"
 #include "platform/files.h"
 
 namespace kestral {
@@ -76,6 +77,9 @@ struct AssemblyState {
 
   LineFields Fields;
   InstructionClass Class = InstructionClass::Equate;
+  /// The mnemonic's row in its class's table (AluTable, OneByteTable and the
+  /// like), as the line reader found it; nullptr for a class without a table.
+  const WordByteRow* MnemonicRow = nullptr;
   OperandKind FirstKind = OperandKind::Immediate;
   OperandKind SecondKind = OperandKind::Immediate;
   std::uint16_t Displacement = 0;

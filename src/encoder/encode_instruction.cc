@@ -37,7 +37,7 @@ void EmitMemoryForm(std::uint8_t opcode, std::string_view text, int reg) {
 
 void EncodeTwoOperand() {
   const LineFields& f = state.Fields;
-  const std::uint8_t op = FindRow(AluTable, f.Mnemonic)->Byte;
+  const std::uint8_t op = FindRow(AluTable, f.Mnemonic, state.MnemonicRow)->Byte;
   const bool mov = f.Mnemonic == "MOV";
   const bool test = f.Mnemonic == "TEST";
   const bool alu = !mov && !test;

@@ -75,7 +75,7 @@ void EncodeAsciiAdjust() {
 
 void EncodeOneByte() {
   RefusePrefixOperand();
-  if (const WordByteRow* row = FindRow(OneByteTable, state.Fields.Mnemonic)) EmitByte(row->Byte);
+  if (const WordByteRow* row = FindRow(OneByteTable, state.Fields.Mnemonic, state.MnemonicRow)) EmitByte(row->Byte);
 }
 
 void EncodePortIO() {
@@ -121,7 +121,7 @@ void EncodeLoadPointer() {
 
 void EncodeUnaryGroup() {
   // NOT/NEG/MUL/IMUL/DIV/IDIV -> F6/F7 /2../7
-  EmitGroupForm(0xF6, FindRow(UnaryGroupTable, state.Fields.Mnemonic)->Byte);
+  EmitGroupForm(0xF6, FindRow(UnaryGroupTable, state.Fields.Mnemonic, state.MnemonicRow)->Byte);
 }
 
 void EncodeStackOp() {
@@ -151,7 +151,7 @@ void EncodeStackOp() {
 
 void EncodeShift() {
   const LineFields& f = state.Fields;
-  const std::uint8_t h = FindRow(ShiftTable, f.Mnemonic)->Byte;
+  const std::uint8_t h = FindRow(ShiftTable, f.Mnemonic, state.MnemonicRow)->Byte;
   const K fk = state.FirstKind;
   const bool by_one = state.SecondKind == K::Immediate;
   if (by_one) {

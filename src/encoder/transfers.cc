@@ -83,7 +83,7 @@ void EncodeFarTransfer() {
 
 void EncodeShortJump() {
   LookUpCodeLabel();
-  if (const WordByteRow* row = FindRow(ShortJumpTable, state.Fields.Mnemonic)) EmitByte(row->Byte);
+  if (const WordByteRow* row = FindRow(ShortJumpTable, state.Fields.Mnemonic, state.MnemonicRow)) EmitByte(row->Byte);
   // A short jump reaches -128 to +127 bytes from the next instruction.
   auto distance = static_cast<std::int16_t>(
       static_cast<std::uint16_t>(ParseHexValue(state.Fields.FirstOperand) -

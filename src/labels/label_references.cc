@@ -88,7 +88,7 @@ void ResolveLabelReference(std::string& operand) {
     if (entry->kind == LabelKind::WordData) AssignMemoryOperand(operand, "WORD", entry->address);
     if (entry->kind == LabelKind::ByteData) AssignMemoryOperand(operand, "BYTE", entry->address);
   }
-  if (operand.size() < 7 || operand.find("OFFSET(") == std::string::npos) return;
+  if (!ContainsOffsetTerm(operand)) return;
 
   // Take a bracket form off, as long as the operand really ends with its "]".
   enum class Form { kNone, kWord, kByte, kPlain } form = Form::kNone;

@@ -128,7 +128,7 @@ LabelEntry* LabelTable::LookUpLineLabel(std::string_view name) {
 
 // The position of the entry named `name` when it is an equate, or -1.
 int LabelTable::FindEquate(std::string_view name) {
-  if (name.size() > kLabelNameLimit || !equate_shapes_.MayHold(name)) return -1;
+  if (!equate_shapes_.MayHold(name)) return -1;
   std::uint64_t packed = PackName(name);
   std::uint64_t hash = HashName(packed, name.size());
   if (!equate_bits_.MayHold(hash)) return -1;

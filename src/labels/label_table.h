@@ -47,7 +47,7 @@ class LabelTable {
   /// The first entry named `name`, or nullptr; valid until the next Append.
   LabelEntry* Lookup(std::string_view name) {
     // Most texts asked about are no label: they are turned away here, inline.
-    if (order_.empty() || name.size() > kLabelNameLimit || !shapes_.MayHold(name)) return nullptr;
+    if (!shapes_.MayHold(name)) return nullptr;
     return LookUpInSlots(name);
   }
   /// Position of the first entry named `name`, or -1.
@@ -58,7 +58,7 @@ class LabelTable {
   /// Starts fetching the slot that a Lookup of `name` reads first, so that the
   /// Lookup, a little later, does not wait for memory.
   void Prefetch(std::string_view name) const {
-    if (order_.empty() || name.size() > kLabelNameLimit || !shapes_.MayHold(name)) return;
+    if (!shapes_.MayHold(name)) return;
     PrefetchSlot(name);
   }
   /// The same as Lookup, trying first the entry after the one it gave last: the
@@ -75,7 +75,7 @@ class LabelTable {
   /// becomes that equate's text, and only the entries after it are compared
   /// with the new text. Returns `text` itself when no equate matches.
   std::string_view SubstituteEquates(std::string_view text) {
-    if (equate_texts_.empty() || text.size() > kLabelNameLimit || !equate_shapes_.MayHold(text)) {
+    if (!equate_shapes_.MayHold(text)) {
       return text;
     }
     return FollowEquates(text);
@@ -92,17 +92,23 @@ class LabelTable {
    public:
     void Clear();
     void Add(std::string_view name);
+    /// Any text may be asked about: an empty one or one longer than a name has
+    /// a row of its own that holds nothing, so the answer takes one branch.
     bool MayHold(std::string_view name) const {
-      std::size_t row = name.size() * 4;
-      auto first = static_cast<unsigned char>(name.empty() ? 0 : name.front());
-      auto last = static_cast<unsigned char>(name.empty() ? 0 : name.back());
-      return (first_[row + (first >> 6)] >> (first & 63) & 1) != 0 &&
-             (last_[row + (last >> 6)] >> (last & 63) & 1) != 0;
+      const std::size_t length = name.size() < kRows ? name.size() : kRows - 1;
+      const char* text = name.empty() ? "" : name.data();
+      const std::size_t last_at = name.empty() ? 0 : name.size() - 1;
+      const std::size_t row = length * 4;
+      auto first = static_cast<unsigned char>(text[0]);
+      auto last = static_cast<unsigned char>(text[last_at]);
+      return ((first_[row + (first >> 6)] >> (first & 63)) &
+              (last_[row + (last >> 6)] >> (last & 63)) & 1) != 0;
     }
 
    private:
-    std::uint64_t first_[(kLabelNameLimit + 1) * 4] = {};  // by length, 256 bits each
-    std::uint64_t last_[(kLabelNameLimit + 1) * 4] = {};
+    static constexpr std::size_t kRows = kLabelNameLimit + 2;  // lengths 0 to 8, and longer
+    std::uint64_t first_[kRows * 4] = {};  // by length, 256 bits each
+    std::uint64_t last_[kRows * 4] = {};
   };
 
   // A bit set with two bits per name, for the equates, which every operand and

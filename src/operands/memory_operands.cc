@@ -11,6 +11,7 @@
 #include "driver/emission.h"
 #include "driver/error_report.h"
 #include "operands/hex_numbers.h"
+#include "source/tables.h"
 
 namespace kestral {
 namespace {
@@ -49,7 +50,7 @@ std::string_view BracketContents(std::string_view text, bool& wide) {
     ReportError("Memory operand not in brackets: " + std::string(text));
   }
   std::string_view contents = operand.substr(1, operand.size() - 2);
-  if (contents.find("OFFSET(") == std::string_view::npos) return contents;
+  if (!ContainsOffsetTerm(contents)) return contents;
 
   static std::string inner;
   inner.assign(contents);

@@ -13,33 +13,48 @@ namespace {
 
 bool BeginsWithBracket(std::string_view text) { return !text.empty() && text[0] == '['; }
 
-// The kind a two-character text names, looked up by its two letters: the three
-// register sets are disjoint.
+// The kind and number a two-character text names, looked up by its two
+// letters: the three register sets are disjoint.
 constexpr std::uint8_t kNoRegister = 0xFF;
-constexpr std::array<std::uint8_t, 26 * 26> kRegisterKinds = [] {
-  std::array<std::uint8_t, 26 * 26> kinds{};
-  kinds.fill(kNoRegister);
-  auto add = [&kinds](const auto& names, OperandKind kind) {
+struct RegisterName {
+  std::uint8_t kind = kNoRegister;  // an OperandKind
+  std::uint8_t number = 0;          // the place in its list of names
+};
+constexpr std::array<RegisterName, 26 * 26> kRegisters = [] {
+  std::array<RegisterName, 26 * 26> registers{};
+  auto add = [&registers](const auto& names, OperandKind kind) {
+    std::uint8_t number = 0;
     for (std::string_view name : names) {
-      kinds[static_cast<std::size_t>((name[0] - 'A') * 26 + (name[1] - 'A'))] =
-          static_cast<std::uint8_t>(kind);
+      registers[static_cast<std::size_t>((name[0] - 'A') * 26 + (name[1] - 'A'))] = {
+          static_cast<std::uint8_t>(kind), number++};
     }
   };
   add(ByteRegisterNames, OperandKind::ByteRegister);
   add(WordRegisterNames, OperandKind::WordRegister);
   add(SegmentRegisterNames, OperandKind::SegmentRegister);
-  return kinds;
+  return registers;
 }();
+
+// The register `text` names exactly, or one of kind kNoRegister.
+constexpr RegisterName NamedRegister(std::string_view text) {
+  if (text.size() != 2) return {};
+  unsigned a = static_cast<unsigned char>(text[0]) - 'A';
+  unsigned b = static_cast<unsigned char>(text[1]) - 'A';
+  return a < 26 && b < 26 ? kRegisters[a * 26 + b] : RegisterName{};
+}
+
+// Its number when `text` names a register of `kind`, or -1.
+constexpr int RegisterNumber(std::string_view text, OperandKind kind) {
+  RegisterName named = NamedRegister(text);
+  return named.kind == static_cast<std::uint8_t>(kind) ? named.number : -1;
+}
 
 }  // namespace
 
 void ClassifyOperand(std::string_view text, OperandKind& kind) {
   if (text.size() == 2) {
-    unsigned a = static_cast<unsigned char>(text[0]) - 'A';
-    unsigned b = static_cast<unsigned char>(text[1]) - 'A';
-    if (a < 26 && b < 26 && kRegisterKinds[a * 26 + b] != kNoRegister) {
-      kind = static_cast<OperandKind>(kRegisterKinds[a * 26 + b]);
-    }
+    RegisterName named = NamedRegister(text);
+    if (named.kind != kNoRegister) kind = static_cast<OperandKind>(named.kind);
     return;
   }
   if (BeginsWith(text, "WORD [")) kind = OperandKind::WordMemory;
@@ -77,19 +92,19 @@ void ClassifyOperands() {
 }
 
 int ByteRegisterNumber(std::string_view text) {
-  int number = FindWord(ByteRegisterNames, text);
+  int number = RegisterNumber(text, OperandKind::ByteRegister);
   if (number < 0) ReportError("Unkown register");
   return number;
 }
 
 int WordRegisterNumber(std::string_view text) {
-  int number = FindWord(WordRegisterNames, text);
+  int number = RegisterNumber(text, OperandKind::WordRegister);
   if (number < 0) ReportError("Unkown register");
   return number;
 }
 
 int SegmentRegisterNumber(std::string_view text) {
-  int number = FindWord(SegmentRegisterNames, text);
+  int number = RegisterNumber(text, OperandKind::SegmentRegister);
   return number < 0 ? 0 : number;
 }
 

@@ -33,6 +33,7 @@ struct MnemonicInfo {
   std::uint64_t key = 0;
   bool listed = false;             // in the MnemonicList
   std::uint8_t klass = kNoClass;   // InstructionClass, or none
+  const WordByteRow* row = nullptr;  // its row in its class's table, if the class has one
 };
 
 // Words of up to six characters; the length goes into the top byte so that a
@@ -60,25 +61,25 @@ class MnemonicIndex {
   MnemonicIndex() {
     for (std::string_view word : MnemonicList) At(word).listed = true;
     // Class sets in the order of the class test; they are disjoint.
-    for (const auto& row : AluTable) SetClass(row.Word, InstructionClass::TwoOperand);
+    for (const auto& row : AluTable) SetClass(row, InstructionClass::TwoOperand);
     for (std::string_view word : DataDirectiveNames) SetClass(word, InstructionClass::DataDirective);
-    for (const auto& row : OneByteTable) SetClass(row.Word, InstructionClass::OneByte);
+    for (const auto& row : OneByteTable) SetClass(row, InstructionClass::OneByte);
     SetClass("PUSH", InstructionClass::StackOp);
     SetClass("POP", InstructionClass::StackOp);
     SetClass("RET", InstructionClass::Return);
-    for (const auto& row : ShortJumpTable) SetClass(row.Word, InstructionClass::ShortJump);
+    for (const auto& row : ShortJumpTable) SetClass(row, InstructionClass::ShortJump);
     SetClass("EQU", InstructionClass::Equate);
     SetClass("INT", InstructionClass::Interrupt);
     SetClass("CALL", InstructionClass::NearTransfer);
     SetClass("JMP", InstructionClass::NearTransfer);
     SetClass("CALLF", InstructionClass::FarTransfer);
     SetClass("JMPF", InstructionClass::FarTransfer);
-    for (const auto& row : UnaryGroupTable) SetClass(row.Word, InstructionClass::UnaryGroup);
+    for (const auto& row : UnaryGroupTable) SetClass(row, InstructionClass::UnaryGroup);
     SetClass("INC", InstructionClass::IncDec);
     SetClass("DEC", InstructionClass::IncDec);
     SetClass("IN", InstructionClass::PortIO);
     SetClass("OUT", InstructionClass::PortIO);
-    for (const auto& row : ShiftTable) SetClass(row.Word, InstructionClass::Shift);
+    for (const auto& row : ShiftTable) SetClass(row, InstructionClass::Shift);
     SetClass("AAD", InstructionClass::AsciiAdjust);
     SetClass("AAM", InstructionClass::AsciiAdjust);
     SetClass("LDS", InstructionClass::LoadPointer);
@@ -86,16 +87,38 @@ class MnemonicIndex {
 
   const MnemonicInfo* Find(std::string_view word) const {
     if (word.empty() || word.size() > 6) return nullptr;
-    std::uint64_t key = PackWord(word);
-    for (std::size_t slot = Hash(key);; slot = (slot + 1) & kMask) {
-      if (slots_[slot].key == key) return &slots_[slot];
-      if (slots_[slot].key == 0) return nullptr;
+    return FindKey(PackWord(word));
+  }
+
+  /// The same for a word in the line's room, where 8 bytes may be read from its
+  /// start: it is packed by one load and a mask instead of a byte at a time.
+  /// An empty word or one of more than six characters gets a key no word has.
+  const MnemonicInfo* FindInRoom(std::string_view word) const {
+    if constexpr (std::endian::native == std::endian::little) {
+      const std::size_t n = word.size();
+      std::uint64_t v;
+      std::memcpy(&v, word.data(), 8);
+      const std::uint64_t mask = n >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * n)) - 1;
+      const std::uint64_t key = (v & mask & 0x00FFFFFFFFFFFFFFull) |
+                                (n - 1 < 6 ? static_cast<std::uint64_t>(n) << 56 : kNoWordKey);
+      return FindKey(key);
+    } else {
+      return Find(word);
     }
   }
 
  private:
   static constexpr std::size_t kSize = 512;
   static constexpr std::size_t kMask = kSize - 1;
+  // A key with a length of 7 in its top byte, which no word of the tables has;
+  // a key of 0 marks a free slot.
+  static constexpr std::uint64_t kNoWordKey = std::uint64_t{7} << 56;
+  const MnemonicInfo* FindKey(std::uint64_t key) const {
+    for (std::size_t slot = Hash(key);; slot = (slot + 1) & kMask) {
+      if (slots_[slot].key == key) return &slots_[slot];
+      if (slots_[slot].key == 0) return nullptr;
+    }
+  }
   static std::size_t Hash(std::uint64_t key) {
     return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 55) & kMask;
   }
@@ -110,6 +133,10 @@ class MnemonicIndex {
   }
   void SetClass(std::string_view word, InstructionClass klass) {
     At(word).klass = static_cast<std::uint8_t>(klass);
+  }
+  void SetClass(const WordByteRow& row, InstructionClass klass) {
+    SetClass(row.Word, klass);
+    At(row.Word).row = &row;
   }
   std::array<MnemonicInfo, kSize> slots_{};
 };
@@ -138,6 +165,13 @@ constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 // at most the line's length.
 template <bool set>
 inline std::size_t NextWith(const CharBits& bits, std::size_t at, std::size_t limit) {
+  if (limit <= 64) {
+    // Most lines fit one word: the answer is taken without a branch on the bits.
+    const std::uint64_t from = at < 64 ? ~std::uint64_t{0} << at : 0;
+    std::uint64_t v = (set ? bits[0] : ~bits[0]) & from;
+    std::size_t found = v == 0 ? 64 : static_cast<std::size_t>(std::countr_zero(v));
+    return found < limit ? found : limit;
+  }
   for (std::size_t w = at >> 6; (w << 6) < limit; ++w) {
     std::uint64_t v = set ? bits[w] : ~bits[w];
     if (w == at >> 6) v &= ~std::uint64_t{0} << (at & 63);
@@ -311,6 +345,7 @@ void Split(std::string_view line, bool labels_only) {
   f.SecondOperand.clear();
   f.FirstOperand.clear();
   state.Class = InstructionClass::Equate;
+  state.MnemonicRow = nullptr;
   const std::size_t n = line.size() < kLineLimit ? line.size() : kLineLimit;
 
   if (n == 1 && line[0] == '-') {
@@ -346,22 +381,24 @@ void Split(std::string_view line, bool labels_only) {
       word = std::string_view(base + colon + 1, end - colon - 1);
     }
   }
-  const MnemonicInfo* info = Mnemonics().Find(word);
+  const MnemonicInfo* info = Mnemonics().FindInRoom(word);
   if (info == nullptr || !info->listed) {
     label = word;
     if (!label.empty() && label.back() == ':') label.remove_suffix(1);
     at = NextClear(marks.blank, end, kept);
     end = NextSet(marks.blank, at, kept);
     word = std::string_view(base + at, end - at);
-    info = Mnemonics().Find(word);
+    info = Mnemonics().FindInRoom(word);
   }
   if (!label.empty()) f.Label = label;
   if (word.empty()) return;
   f.Mnemonic = word;
-  const bool equate = word.size() == 3 && word[0] == 'E' && word[1] == 'Q' && word[2] == 'U';
+  const bool equate =
+      info != nullptr && info->klass == static_cast<std::uint8_t>(InstructionClass::Equate);
   if (labels_only && !has_quote && !equate) {
     if (info == nullptr || info->klass == kNoClass) UnknownCommand(f.Mnemonic);
     state.Class = static_cast<InstructionClass>(info->klass);
+    state.MnemonicRow = info->row;
     return;
   }
 
@@ -398,6 +435,7 @@ void Split(std::string_view line, bool labels_only) {
 
   if (info == nullptr || info->klass == kNoClass) UnknownCommand(f.Mnemonic);
   state.Class = static_cast<InstructionClass>(info->klass);
+  state.MnemonicRow = info->row;
 }
 
 }  // namespace

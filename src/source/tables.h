@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 namespace kestral {
@@ -133,12 +134,33 @@ constexpr bool BeginsWith(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
 }
 
+/// True when "OFFSET(" stands anywhere in `text`. Most operands hold no "(", so
+/// the search is for that and then for the word before it.
+constexpr bool ContainsOffsetTerm(std::string_view text) {
+  for (std::size_t at = 6; at < text.size(); ++at) {
+    if (text[at] == '(' && text.substr(at - 6, 6) == "OFFSET") return true;
+  }
+  return false;
+}
+
 /// The row of `rows` whose word equals `word`, searching from the first, or nullptr.
 template <std::size_t N>
 constexpr const WordByteRow* FindRow(const WordByteRow (&rows)[N], std::string_view word) {
   for (const WordByteRow& row : rows)
     if (SameWord(row.Word, word)) return &row;
   return nullptr;
+}
+
+/// The same, taking `hint` when it is that row: the line reader notes the row of
+/// the line's mnemonic, so the encoder need not search the table again.
+template <std::size_t N>
+const WordByteRow* FindRow(const WordByteRow (&rows)[N], std::string_view word,
+                           const WordByteRow* hint) {
+  const std::less<const WordByteRow*> before;
+  if (hint != nullptr && !before(hint, rows) && before(hint, rows + N) && hint->Word == word) {
+    return hint;
+  }
+  return FindRow(rows, word);
 }
 
 /// The index of `word` in `words`, or -1.

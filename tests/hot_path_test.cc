@@ -165,7 +165,7 @@ TEST(LabelTable, LineLabelFoundInAnyOrder) {
     state.Fields.Label = label;
     LabelEntry* entry = FindLabel(state.Fields.Label);
     int expected = WalkFind(state.Labels, label);
-    EXPECT_EQ(entry == nullptr ? -1 : entry->position, expected);
+    EXPECT_EQ(entry == nullptr ? -1 : state.Labels.Position(*entry), expected);
   }
 }
 

@@ -21,9 +21,10 @@ void LookUpCodeLabel() {
   std::string& target = state.Fields.FirstOperand;
   int after = -1;
   for (const LabelEntry* entry = state.Labels.Lookup(target);
-       entry != nullptr && entry->position > after; entry = state.Labels.Lookup(target)) {
+       entry != nullptr && state.Labels.Position(*entry) > after;
+       entry = state.Labels.Lookup(target)) {
     if (entry->kind != LabelKind::CodeLabel) ReportError("Wrong usage of label");
-    after = entry->position;
+    after = state.Labels.Position(*entry);
     target = HexWord(entry->address);
   }
 }
@@ -33,8 +34,9 @@ void LookUpFarLabel() {
   std::string& target = state.Fields.FirstOperand;
   int after = -1;
   for (const LabelEntry* entry = state.Labels.Lookup(target);
-       entry != nullptr && entry->position > after; entry = state.Labels.Lookup(target)) {
-    after = entry->position;
+       entry != nullptr && state.Labels.Position(*entry) > after;
+       entry = state.Labels.Lookup(target)) {
+    after = state.Labels.Position(*entry);
     target = HexWord(entry->address);
     if (entry->kind != LabelKind::CodeLabel) target.insert(0, 1, '[').push_back(']');
   }

@@ -88,83 +88,60 @@ void LabelTable::NameBits::Add(std::uint64_t hash) {
   ++count_;
 }
 
-// The slot that holds the name, or -1.
-std::int64_t LabelTable::Probe(std::uint64_t packed, std::size_t length,
-                               std::uint64_t hash) const {
-  std::size_t mask = slots_.size() - 1;
-  for (std::size_t slot = hash >> slot_shift_;; slot = (slot + 1) & mask) {
-    const LabelEntry& s = slots_[slot];
-    if (s.position < 0) return -1;
-    if (EntryWord(s) == packed && s.name_length == length) return static_cast<std::int64_t>(slot);
+int LabelTable::Probe(std::string_view name, std::uint64_t hash) const {
+  std::size_t mask = index_.size() - 1;
+  auto tag = static_cast<std::uint32_t>(hash);
+  for (std::size_t slot = hash >> index_shift_;; slot = (slot + 1) & mask) {
+    const IndexSlot& s = index_[slot];
+    if (s.at < 0) return -1;
+    if (s.tag == tag && Names(entries_[static_cast<std::size_t>(s.at)], name)) return s.at;
   }
-}
-
-LabelEntry* LabelTable::LookUpInSlots(std::string_view name) {
-  std::uint64_t packed = PackName(name);
-  std::int64_t slot = Probe(packed, name.size(), HashName(packed, name.size()));
-  return slot < 0 ? nullptr : &slots_[static_cast<std::size_t>(slot)];
 }
 
 void LabelTable::PrefetchSlot(std::string_view name) const {
-  __builtin_prefetch(&slots_[HashName(name) >> slot_shift_]);
+  __builtin_prefetch(&index_[HashName(name) >> index_shift_]);
 }
+
+int LabelTable::FindInIndex(std::string_view name) const { return Probe(name, HashName(name)); }
 
 LabelEntry* LabelTable::LookUpLineLabel(std::string_view name) {
   std::size_t guess = line_cursor_;
-  LabelEntry* entry = nullptr;
-  if (guess < order_.size() && Names(slots_[order_[guess]], name)) {
-    entry = &slots_[order_[guess]];
-  } else {
-    entry = Lookup(name);
+  if (guess < entries_.size() && Names(entries_[guess], name)) {
+    line_cursor_ = guess + 1;
+    return &entries_[guess];
   }
-  if (entry != nullptr) {
-    line_cursor_ = static_cast<std::size_t>(entry->position) + 1;
-    // The next line label is the entry after this one: its slot is fetched now,
-    // lines before it is asked for.
-    if (line_cursor_ < order_.size()) __builtin_prefetch(&slots_[order_[line_cursor_]]);
-  }
-  return entry;
+  int at = Find(name);
+  if (at >= 0) line_cursor_ = static_cast<std::size_t>(at) + 1;
+  return EntryAt(at);
 }
 
-// The position of the entry named `name` when it is an equate, or -1.
-int LabelTable::FindEquate(std::string_view name) {
+// The entry named `name` when it is an equate, or -1.
+int LabelTable::FindEquate(std::string_view name) const {
   if (!equate_shapes_.MayHold(name)) return -1;
-  std::uint64_t packed = PackName(name);
-  std::uint64_t hash = HashName(packed, name.size());
+  std::uint64_t hash = HashName(name);
   if (!equate_bits_.MayHold(hash)) return -1;
-  std::int64_t slot = Probe(packed, name.size(), hash);
-  if (slot < 0) return -1;
-  const LabelEntry& entry = slots_[static_cast<std::size_t>(slot)];
-  return entry.kind == LabelKind::EquateLabel ? entry.position : -1;
+  int at = Probe(name, hash);
+  return at >= 0 && entries_[static_cast<std::size_t>(at)].kind == LabelKind::EquateLabel ? at : -1;
 }
 
-// Puts the entry into the free slot its probe ends at; the name must be new.
-std::uint32_t LabelTable::Insert(const LabelEntry& entry, std::uint64_t hash) {
-  std::size_t mask = slots_.size() - 1;
-  std::size_t slot = hash >> slot_shift_;
-  while (slots_[slot].position >= 0) slot = (slot + 1) & mask;
-  slots_[slot] = entry;
-  return static_cast<std::uint32_t>(slot);
+void LabelTable::Insert(std::size_t at, std::uint64_t hash) {
+  std::size_t mask = index_.size() - 1;
+  std::size_t slot = hash >> index_shift_;
+  while (index_[slot].at >= 0) slot = (slot + 1) & mask;
+  index_[slot] = {static_cast<std::int32_t>(at), static_cast<std::uint32_t>(hash)};
 }
 
 void LabelTable::Grow() {
-  std::size_t size = slots_.empty() ? 64 : slots_.size() * 2;
-  std::vector<LabelEntry> old(size);
-  old.swap(slots_);
-  slot_shift_ = 64;
-  for (std::size_t bits = size; bits > 1; bits >>= 1) --slot_shift_;
-  // The old slots are read in their order, which the memory streams, not in
-  // list order, which would jump about.
-  for (const LabelEntry& entry : old) {
-    if (entry.position < 0) continue;
-    order_[static_cast<std::size_t>(entry.position)] = Insert(entry, HashEntry(entry));
-  }
+  std::size_t size = index_.empty() ? 64 : index_.size() * 2;
+  index_.assign(size, IndexSlot{});
+  index_shift_ = 64;
+  for (std::size_t bits = size; bits > 1; bits >>= 1) --index_shift_;
+  for (std::size_t i = 0; i < entries_.size(); ++i) Insert(i, HashEntry(entries_[i]));
 }
 
 void LabelTable::RebuildEquateBits() {
   equate_bits_.Resize(equate_texts_.size());
-  for (std::uint32_t slot : order_) {
-    const LabelEntry& entry = slots_[slot];
+  for (const LabelEntry& entry : entries_) {
     if (entry.kind == LabelKind::EquateLabel) equate_bits_.Add(HashEntry(entry));
   }
 }
@@ -174,16 +151,17 @@ int LabelTable::Append(std::string_view name, LabelKind kind, std::string_view e
   std::memcpy(entry.name, name.data(), name.size());
   entry.name_length = static_cast<std::uint8_t>(name.size());
   entry.kind = kind;
-  entry.position = static_cast<std::int32_t>(order_.size());
-  std::uint32_t equate = 0;
   if (kind == LabelKind::EquateLabel) {
-    equate = static_cast<std::uint32_t>(equate_texts_.size());
+    entry.equate = static_cast<std::uint32_t>(equate_texts_.size());
     equate_texts_.emplace_back(equate_text);
   }
-  equate_of_.push_back(equate);
-  if ((order_.size() + 2) * 4 > slots_.size() * 3) Grow();
+  entries_.push_back(entry);
   std::uint64_t hash = HashName(name);
-  order_.push_back(Insert(entry, hash));
+  if ((entries_.size() + 1) * 4 > index_.size() * 3) {
+    Grow();
+  } else {
+    Insert(entries_.size() - 1, hash);
+  }
   shapes_.Add(name);
   if (kind == LabelKind::EquateLabel) {
     equate_shapes_.Add(name);
@@ -195,20 +173,21 @@ int LabelTable::Append(std::string_view name, LabelKind kind, std::string_view e
     }
   }
   chains_known_ = false;
-  return entry.position;
+  return static_cast<int>(entries_.size() - 1);
 }
 
 std::string_view LabelTable::FollowEquates(std::string_view text) {
   int first = FindEquate(text);
   if (first < 0) return text;
   if (!chains_known_) {
-    chain_end_.assign(order_.size(), -1);
+    chain_end_.assign(entries_.size(), -1);
     chains_known_ = true;
   }
   // Follow the chain from `first` to an entry whose text names no later equate,
   // then record that end for every entry on the way.
   if (chain_end_[static_cast<std::size_t>(first)] >= 0) {
-    return EquateText((*this)[static_cast<std::size_t>(chain_end_[static_cast<std::size_t>(first)])]);
+    return EquateText(
+        entries_[static_cast<std::size_t>(chain_end_[static_cast<std::size_t>(first)])]);
   }
   std::vector<std::int32_t>& path = chain_path_;
   path.clear();
@@ -220,7 +199,7 @@ std::string_view LabelTable::FollowEquates(std::string_view text) {
       break;
     }
     path.push_back(at);
-    int next = FindEquate(EquateText((*this)[static_cast<std::size_t>(at)]));
+    int next = FindEquate(EquateText(entries_[static_cast<std::size_t>(at)]));
     if (next <= at) {
       end = at;
       break;
@@ -228,15 +207,14 @@ std::string_view LabelTable::FollowEquates(std::string_view text) {
     at = next;
   }
   for (std::int32_t visited : path) chain_end_[static_cast<std::size_t>(visited)] = end;
-  return EquateText((*this)[static_cast<std::size_t>(end)]);
+  return EquateText(entries_[static_cast<std::size_t>(end)]);
 }
 
 void LabelTable::Clear() {
-  slots_.clear();
-  order_.clear();
-  equate_of_.clear();
+  entries_.clear();
   equate_texts_.clear();
-  slot_shift_ = 64;
+  index_.clear();
+  index_shift_ = 64;
   shapes_.Clear();
   equate_shapes_.Clear();
   equate_bits_.Clear();
@@ -254,7 +232,7 @@ LabelEntry* FindLabel(std::string_view name) {
 void DefineLabel() {
   const LineFields& fields = state.Fields;
   if (fields.Label.size() > kLabelNameLimit) ReportError("Label longer than 8 characters");
-  if (state.Labels.Lookup(fields.Label) != nullptr) ReportError("Duplicate label");
+  if (state.Labels.Find(fields.Label) >= 0) ReportError("Duplicate label");
   std::string_view mnemonic = fields.Mnemonic;
   LabelKind kind = LabelKind::CodeLabel;
   std::string_view equate_text;

@@ -1,8 +1,7 @@
 // The label table: every label of the program in the order of definition, with
-// its kind, its address and, for an equate, its text. The entries live in an
-// open-addressing hash table, so a lookup by name reads one place in memory
-// whether there are 10 labels or 300,000; the list order is kept beside them and
-// every lookup gives exactly what a walk of the list from its head would give.
+// its kind, its address and, for an equate, its text. Lookups by name go through
+// a hash index kept beside the list, so they cost the same for 10 labels and
+// 300,000, and give exactly what a walk of the list from its head would give.
 #pragma once
 
 #include <cstdint>
@@ -22,41 +21,39 @@ enum class LabelKind : std::uint8_t {
 inline constexpr std::size_t kLabelNameLimit = 8;
 inline constexpr std::size_t kEquateTextLimit = 16;
 
-/// One label, sixteen bytes, as it stands in its slot of the table.
 struct LabelEntry {
-  char name[kLabelNameLimit] = {};  // the bytes past the name are zero
-  std::int32_t position = -1;       // in the list; -1 marks a free slot
+  char name[kLabelNameLimit] = {};
   std::uint8_t name_length = 0;
   LabelKind kind = LabelKind::CodeLabel;
-  std::uint16_t address = 0;        // 0000h until placed; never placed for an equate
+  std::uint16_t address = 0;     // 0000h until placed; never placed for an equate
+  std::uint32_t equate = 0;      // index of the equate text, for an EquateLabel
 
   std::string_view Name() const { return {name, name_length}; }
 };
-static_assert(sizeof(LabelEntry) == 16);
 
 /// The labels in list order. Names are unique and at most 8 characters long.
 class LabelTable {
  public:
-  bool Empty() const { return order_.empty(); }
-  std::size_t Size() const { return order_.size(); }
-  /// The entry at position `i` of the list; valid until the next Append.
-  const LabelEntry& operator[](std::size_t i) const { return slots_[order_[i]]; }
-  LabelEntry& operator[](std::size_t i) { return slots_[order_[i]]; }
+  bool Empty() const { return entries_.empty(); }
+  std::size_t Size() const { return entries_.size(); }
+  const LabelEntry& operator[](std::size_t i) const { return entries_[i]; }
+  LabelEntry& operator[](std::size_t i) { return entries_[i]; }
   bool HasEquates() const { return !equate_texts_.empty(); }
 
-  /// The first entry named `name`, or nullptr; valid until the next Append.
-  LabelEntry* Lookup(std::string_view name) {
-    // Most texts asked about are no label: they are turned away here, inline.
-    if (!shapes_.MayHold(name)) return nullptr;
-    return LookUpInSlots(name);
-  }
   /// Position of the first entry named `name`, or -1.
-  int Find(std::string_view name) {
-    const LabelEntry* entry = Lookup(name);
-    return entry == nullptr ? -1 : entry->position;
+  int Find(std::string_view name) const {
+    // Most texts asked about are no label: they are turned away here, inline.
+    if (!shapes_.MayHold(name)) return -1;
+    return FindInIndex(name);
   }
-  /// Starts fetching the slot that a Lookup of `name` reads first, so that the
-  /// Lookup, a little later, does not wait for memory.
+  /// The first entry named `name`, or nullptr; valid until the next Append.
+  LabelEntry* Lookup(std::string_view name) { return EntryAt(Find(name)); }
+  /// The position of an entry of this table in the list.
+  int Position(const LabelEntry& entry) const {
+    return static_cast<int>(&entry - entries_.data());
+  }
+  /// Starts fetching the index slot that a Find of `name` reads first, so that
+  /// the Find, a little later, does not wait for memory.
   void Prefetch(std::string_view name) const {
     if (!shapes_.MayHold(name)) return;
     PrefetchSlot(name);
@@ -67,7 +64,7 @@ class LabelTable {
   /// Appends an entry; `name` must be new and at most 8 characters long.
   int Append(std::string_view name, LabelKind kind, std::string_view equate_text);
   std::string_view EquateText(const LabelEntry& entry) const {
-    return equate_texts_[equate_of_[static_cast<std::size_t>(entry.position)]];
+    return equate_texts_[entry.equate];
   }
 
   /// The text that an equate walk of the whole list, from the head, leaves of
@@ -136,20 +133,27 @@ class LabelTable {
     std::size_t count_ = 0;
   };
 
-  LabelEntry* LookUpInSlots(std::string_view name);
+  struct IndexSlot {
+    std::int32_t at = -1;   // the entry's position; -1 marks a free slot
+    std::uint32_t tag = 0;  // the low half of the name's hash
+  };
+
+  int FindInIndex(std::string_view name) const;
+  LabelEntry* EntryAt(int at) {
+    return at < 0 ? nullptr : &entries_[static_cast<std::size_t>(at)];
+  }
   void PrefetchSlot(std::string_view name) const;
   std::string_view FollowEquates(std::string_view text);
-  std::int64_t Probe(std::uint64_t packed, std::size_t length, std::uint64_t hash) const;
-  int FindEquate(std::string_view name);
-  std::uint32_t Insert(const LabelEntry& entry, std::uint64_t hash);
+  int Probe(std::string_view name, std::uint64_t hash) const;
+  int FindEquate(std::string_view name) const;
+  void Insert(std::size_t at, std::uint64_t hash);
   void Grow();
   void RebuildEquateBits();
 
-  std::vector<LabelEntry> slots_;            // open addressing, at most three quarters full
-  std::vector<std::uint32_t> order_;         // per position in the list: its slot
-  std::vector<std::uint32_t> equate_of_;     // per position: its equate text, for an equate
+  std::vector<LabelEntry> entries_;
   std::vector<std::string> equate_texts_;
-  int slot_shift_ = 64;                      // 64 minus log2 of the number of slots
+  std::vector<IndexSlot> index_;             // open addressing, at most three quarters full
+  int index_shift_ = 64;                     // 64 minus log2 of the index size
   NameShapes shapes_;                        // of every name
   NameShapes equate_shapes_;                 // of the equates' names
   NameBits equate_bits_;

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/memory.h"
+
 namespace kestral {
 
 enum class LabelKind : std::uint8_t {
@@ -150,9 +152,11 @@ class LabelTable {
   void Grow();
   void RebuildEquateBits();
 
-  std::vector<LabelEntry> entries_;
+  // The list and the index are read at random and reach megabytes: their
+  // memory is of the large-page kind where the system has it.
+  std::vector<LabelEntry, platform::TableAllocator<LabelEntry>> entries_;
   std::vector<std::string> equate_texts_;
-  std::vector<IndexSlot> index_;             // open addressing, at most three quarters full
+  std::vector<IndexSlot, platform::TableAllocator<IndexSlot>> index_;  // at most 3/4 full
   int index_shift_ = 64;                     // 64 minus log2 of the index size
   NameShapes shapes_;                        // of every name
   NameShapes equate_shapes_;                 // of the equates' names

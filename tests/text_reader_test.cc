@@ -1,10 +1,12 @@
 // The source reader works on blocks of 256 KiB; these cases put line ends, a CR
 // LF pair, the 1Ah mark and overlong lines on and around a block boundary and
-// compare what it reads with a plain character-by-character split.
+// compare what it reads with a plain character-by-character split; after every
+// line the reader keeps room that may be read.
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/files.h"
@@ -73,7 +75,17 @@ TEST_F(TextReaderTest, ReadsWhatACharacterSplitReads) {
     platform::TextReader reader;
     ASSERT_EQ(reader.Open("T.ASM"), 0);
     std::vector<std::string> lines;
-    while (!reader.AtEnd()) lines.emplace_back(reader.ReadLine(kLimit));
+    while (!reader.AtEnd()) {
+      std::string_view line = reader.ReadLine(kLimit);
+      // The bytes after a line may be read (the line split loads whole
+      // blocks): the sanitizers' run would stop at one that is not there.
+      volatile char last = 0;
+      for (std::size_t i = 0; i < platform::TextReader::kLinePadding; ++i) {
+        last = line.data()[line.size() + i];
+      }
+      (void)last;
+      lines.emplace_back(line);
+    }
     std::vector<std::string> expected = ReferenceLines(c.text);
     ASSERT_EQ(lines.size(), expected.size());
     for (std::size_t i = 0; i < lines.size(); ++i) {

@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "labels/label_table.h"
-#include "source/tables.h"
 #include "platform/files.h"
+#include "source/tables.h"
 
 namespace kestral {
 

@@ -54,8 +54,15 @@ TEST(SplitSourceLine, UpperCasesEveryCharacterAsOneAtATime) {
 
 TEST(SplitSourceLine, BlanksOfAnyLength) {
   ResetAssemblyState();
-  const std::string blanks[] = {"", " ", "\t", "  ", " \t ", std::string(7, ' '),
-                                std::string(8, ' '), std::string(9, '\t'), std::string(17, ' '),
+  const std::string blanks[] = {"",
+                                " ",
+                                "\t",
+                                "  ",
+                                " \t ",
+                                std::string(7, ' '),
+                                std::string(8, ' '),
+                                std::string(9, '\t'),
+                                std::string(17, ' '),
                                 "\t\t \t \t\t  \t\t \t  \t"};
   for (const std::string& before : blanks) {
     for (const std::string& between : blanks) {

@@ -178,8 +178,8 @@ TEST(SplitSourceLine, Errors) {
 }
 
 TEST(SplitSourceLine, EveryListedWordHasAClassOrIsUnknown) {
-  constexpr std::string_view kWithoutClass[] = {"ESC",   "LEA",    "LES",  "LOOPE", "LOOPNE",
-                                                "REPE",  "REPNE",  "SAL",  "XCHG"};
+  constexpr std::string_view kWithoutClass[] = {"ESC",  "LEA",   "LES", "LOOPE", "LOOPNE",
+                                                "REPE", "REPNE", "SAL", "XCHG"};
   for (std::string_view word : MnemonicList) {
     SCOPED_TRACE(word);
     ResetAssemblyState();
@@ -298,12 +298,8 @@ TEST(SplitSourceLine, EquatesReplacedFromPassTwoOn) {
 
 TEST(UpperCaseOutsideQuotes, LettersOutsideQuotesOnly) {
   constexpr TextCase kCases[] = {
-      {"mov al,'a'", "MOV AL,'a'"},
-      {"'a'b'c'd", "'a'B'c'D"},
-      {"db 'open", "DB 'open"},
-      {"x1_z[]{}", "X1_Z[]{}"},
-      {"\xE4\xF6 a", "\xE4\xF6 A"},
-      {"", ""},
+      {"mov al,'a'", "MOV AL,'a'"}, {"'a'b'c'd", "'a'B'c'D"},     {"db 'open", "DB 'open"},
+      {"x1_z[]{}", "X1_Z[]{}"},     {"\xE4\xF6 a", "\xE4\xF6 A"}, {"", ""},
   };
   for (const TextCase& c : kCases) {
     SCOPED_TRACE(c.line);
@@ -399,8 +395,8 @@ TEST_F(ReadSourceLineRun, ErrorReportShowsTheLineAsItStands) {
 }
 
 TEST_F(ReadSourceLineRun, WordsWithoutClassStopInPassOne) {
-  for (const char* word : {"ESC", "LEA", "LES", "LOOPE", "LOOPNE", "REPE", "REPNE", "SAL",
-                           "XCHG"}) {
+  for (const char* word :
+       {"ESC", "LEA", "LES", "LOOPE", "LOOPNE", "REPE", "REPNE", "SAL", "XCHG"}) {
     SCOPED_TRACE(word);
     std::string lower = word;
     for (char& c : lower) c = static_cast<char>(c - 'A' + 'a');

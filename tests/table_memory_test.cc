@@ -13,9 +13,9 @@ namespace kestral {
 namespace {
 
 TEST(TableMemory, BlocksOfEverySizeCanBeWritten) {
-  for (std::size_t bytes : {std::size_t{0}, std::size_t{1}, std::size_t{4096},
-                            (std::size_t{2} << 20) - 1, std::size_t{2} << 20,
-                            (std::size_t{5} << 20) + 3}) {
+  for (std::size_t bytes :
+       {std::size_t{0}, std::size_t{1}, std::size_t{4096}, (std::size_t{2} << 20) - 1,
+        std::size_t{2} << 20, (std::size_t{5} << 20) + 3}) {
     SCOPED_TRACE(bytes);
     void* block = platform::AllocateTable(bytes);
     ASSERT_NE(block, nullptr);

@@ -58,13 +58,19 @@ TEST_F(TextReaderTest, ReadsWhatACharacterSplitReads) {
       {"empty file", ""},
       {"no line end at the end", "NOP\nRET"},
       {"LF, CR LF and lone CR", "A\nB\r\nC\rD\n\nE"},
-      {"1Ah ends the text", "A\nB\x1A" "C\nD\n"},
-      {"1Ah first", "\x1A" "A\n"},
+      {"1Ah ends the text",
+       "A\nB\x1A"
+       "C\nD\n"},
+      {"1Ah first",
+       "\x1A"
+       "A\n"},
       {"line end is the block's last byte", Filler(kBlock - 1, "\nNEXT\n")},
       {"CR last in the block, LF first in the next", Filler(kBlock - 1, "\r\nNEXT\n")},
       {"lone CR last in the block", Filler(kBlock - 1, "\rNEXT\r")},
       {"line across the boundary", Filler(kBlock - 10, std::string(30, 'Y') + "\nNEXT")},
-      {"1Ah first in the next block", Filler(kBlock, "\x1A" "NEXT\n")},
+      {"1Ah first in the next block", Filler(kBlock,
+                                             "\x1A"
+                                             "NEXT\n")},
       {"line longer than a block", "START\n" + std::string(kBlock + 5000, 'Z') + "\r\nEND\n"},
       {"line of three blocks", std::string(3 * kBlock + 7, 'Q') + "\nEND"},
       {"long line ending in CR at a boundary", std::string(2 * kBlock - 1, 'W') + "\r\nEND\n"},

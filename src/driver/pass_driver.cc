@@ -64,8 +64,9 @@ void CheckLabelPlacement() {
   const LabelEntry* entry = FindLabel(state.Fields.Label);
   if (entry == nullptr || entry->kind == LabelKind::EquateLabel) return;
   if (entry->address != state.LocationCounter) {
-    ReportError("Label " + std::string(state.Fields.Label) + " placed at " + HexWord(entry->address) +
-                " in pass 2 but reached at " + HexWord(state.LocationCounter) + " in pass 3");
+    ReportError("Label " + std::string(state.Fields.Label) + " placed at " +
+                HexWord(entry->address) + " in pass 2 but reached at " +
+                HexWord(state.LocationCounter) + " in pass 3");
   }
 }
 

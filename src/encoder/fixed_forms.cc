@@ -50,12 +50,13 @@ void EmitGroupForm(std::uint8_t byte_opcode, std::uint8_t group) {
 }  // namespace
 
 void RefusePrefixOperand() {
-  static constexpr std::string_view kPrefixes[] = {"ES:", "CS:", "SS:", "DS:",
-                                                   "LOCK", "REP", "REPZ", "REPNZ"};
+  static constexpr std::string_view kPrefixes[] = {
+      "ES:", "CS:", "SS:", "DS:", "LOCK", "REP", "REPZ", "REPNZ"};
   const LineFields& f = state.Fields;
   if (FindWord(kPrefixes, f.Mnemonic) < 0) return;
   if (!f.FirstOperand.empty() || !f.SecondOperand.empty()) {
-    ReportError("Prefix " + std::string(f.Mnemonic) + " stands on its own line, before the instruction");
+    ReportError("Prefix " + std::string(f.Mnemonic) +
+                " stands on its own line, before the instruction");
   }
 }
 
@@ -75,7 +76,8 @@ void EncodeAsciiAdjust() {
 
 void EncodeOneByte() {
   RefusePrefixOperand();
-  if (const WordByteRow* row = FindRow(OneByteTable, state.Fields.Mnemonic, state.MnemonicRow)) EmitByte(row->Byte);
+  if (const WordByteRow* row = FindRow(OneByteTable, state.Fields.Mnemonic, state.MnemonicRow))
+    EmitByte(row->Byte);
 }
 
 void EncodePortIO() {

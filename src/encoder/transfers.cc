@@ -85,11 +85,11 @@ void EncodeFarTransfer() {
 
 void EncodeShortJump() {
   LookUpCodeLabel();
-  if (const WordByteRow* row = FindRow(ShortJumpTable, state.Fields.Mnemonic, state.MnemonicRow)) EmitByte(row->Byte);
+  if (const WordByteRow* row = FindRow(ShortJumpTable, state.Fields.Mnemonic, state.MnemonicRow))
+    EmitByte(row->Byte);
   // A short jump reaches -128 to +127 bytes from the next instruction.
-  auto distance = static_cast<std::int16_t>(
-      static_cast<std::uint16_t>(ParseHexValue(state.Fields.FirstOperand) -
-                                 (state.LocationCounter + 1)));
+  auto distance = static_cast<std::int16_t>(static_cast<std::uint16_t>(
+      ParseHexValue(state.Fields.FirstOperand) - (state.LocationCounter + 1)));
   if (distance < -128 || distance > 127) ReportError("JUMP to far");
   EmitByte(static_cast<std::uint8_t>(distance & 0xFF));
 }

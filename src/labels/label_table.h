@@ -27,8 +27,8 @@ struct LabelEntry {
   char name[kLabelNameLimit] = {};
   std::uint8_t name_length = 0;
   LabelKind kind = LabelKind::CodeLabel;
-  std::uint16_t address = 0;     // 0000h until placed; never placed for an equate
-  std::uint32_t equate = 0;      // index of the equate text, for an EquateLabel
+  std::uint16_t address = 0;  // 0000h until placed; never placed for an equate
+  std::uint32_t equate = 0;   // index of the equate text, for an EquateLabel
 
   std::string_view Name() const { return {name, name_length}; }
 };
@@ -51,9 +51,7 @@ class LabelTable {
   /// The first entry named `name`, or nullptr; valid until the next Append.
   LabelEntry* Lookup(std::string_view name) { return EntryAt(Find(name)); }
   /// The position of an entry of this table in the list.
-  int Position(const LabelEntry& entry) const {
-    return static_cast<int>(&entry - entries_.data());
-  }
+  int Position(const LabelEntry& entry) const { return static_cast<int>(&entry - entries_.data()); }
   /// Starts fetching the index slot that a Find of `name` reads first, so that
   /// the Find, a little later, does not wait for memory.
   void Prefetch(std::string_view name) const {
@@ -65,9 +63,7 @@ class LabelTable {
   LabelEntry* LookUpLineLabel(std::string_view name);
   /// Appends an entry; `name` must be new and at most 8 characters long.
   int Append(std::string_view name, LabelKind kind, std::string_view equate_text);
-  std::string_view EquateText(const LabelEntry& entry) const {
-    return equate_texts_[entry.equate];
-  }
+  std::string_view EquateText(const LabelEntry& entry) const { return equate_texts_[entry.equate]; }
 
   /// The text that an equate walk of the whole list, from the head, leaves of
   /// `text`: at each EquateLabel whose name equals the current text, the text
@@ -106,7 +102,7 @@ class LabelTable {
 
    private:
     static constexpr std::size_t kRows = kLabelNameLimit + 2;  // lengths 0 to 8, and longer
-    std::uint64_t first_[kRows * 4] = {};  // by length, 256 bits each
+    std::uint64_t first_[kRows * 4] = {};                      // by length, 256 bits each
     std::uint64_t last_[kRows * 4] = {};
   };
 
@@ -115,7 +111,10 @@ class LabelTable {
   // equate's name. Small enough to stay in the cache beside the work of a line.
   class NameBits {
    public:
-    void Clear() { words_.clear(); count_ = 0; }
+    void Clear() {
+      words_.clear();
+      count_ = 0;
+    }
     /// True when the set should be rebuilt larger before one more name.
     bool Full() const { return (count_ + 1) * kBitsPerName > words_.size() * 64; }
     /// Empties the set and sizes it for `names` names.
@@ -141,9 +140,7 @@ class LabelTable {
   };
 
   int FindInIndex(std::string_view name) const;
-  LabelEntry* EntryAt(int at) {
-    return at < 0 ? nullptr : &entries_[static_cast<std::size_t>(at)];
-  }
+  LabelEntry* EntryAt(int at) { return at < 0 ? nullptr : &entries_[static_cast<std::size_t>(at)]; }
   void PrefetchSlot(std::string_view name) const;
   std::string_view FollowEquates(std::string_view text);
   int Probe(std::string_view name, std::uint64_t hash) const;
@@ -157,12 +154,12 @@ class LabelTable {
   std::vector<LabelEntry, platform::TableAllocator<LabelEntry>> entries_;
   std::vector<std::string> equate_texts_;
   std::vector<IndexSlot, platform::TableAllocator<IndexSlot>> index_;  // at most 3/4 full
-  int index_shift_ = 64;                     // 64 minus log2 of the index size
-  NameShapes shapes_;                        // of every name
-  NameShapes equate_shapes_;                 // of the equates' names
+  int index_shift_ = 64;      // 64 minus log2 of the index size
+  NameShapes shapes_;         // of every name
+  NameShapes equate_shapes_;  // of the equates' names
   NameBits equate_bits_;
-  std::size_t line_cursor_ = 0;              // where LookUpLineLabel looks first
-  std::vector<std::int32_t> chain_end_;      // per entry: where its equate chain ends
+  std::size_t line_cursor_ = 0;          // where LookUpLineLabel looks first
+  std::vector<std::int32_t> chain_end_;  // per entry: where its equate chain ends
   std::vector<std::int32_t> chain_path_;
   bool chains_known_ = false;
 };

@@ -230,8 +230,7 @@ bool TextReader::ReadMore() {
     begin_ = 0;
   }
   for (;;) {
-    auto got =
-        KESTRAL_READ(fd_, buffer_.data() + end_, static_cast<unsigned>(room_ - end_));
+    auto got = KESTRAL_READ(fd_, buffer_.data() + end_, static_cast<unsigned>(room_ - end_));
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) throw RuntimeFailure{ErrorNumberFromErrno(errno), site::kSourceRead};
     if (got == 0) eof_ = true;

@@ -71,14 +71,14 @@ class TextReader {
   void SkipLineFeedAfterReturn();
 
   int fd_ = -1;
-  std::vector<char> buffer_;   // the block, then kLinePadding bytes never filled
-  std::size_t room_ = 0;       // the bytes of the buffer a read may fill
+  std::vector<char> buffer_;  // the block, then kLinePadding bytes never filled
+  std::size_t room_ = 0;      // the bytes of the buffer a read may fill
   std::size_t begin_ = 0;
   std::size_t end_ = 0;
   bool eof_ = false;
-  bool after_return_ = false;  // a CR ended the last line: an LF next belongs to it
+  bool after_return_ = false;     // a CR ended the last line: an LF next belongs to it
   bool only_line_feeds_ = false;  // the buffer holds no CR and no 1Ah
-  std::string long_line_;      // the kept part of a line longer than the buffer, and padding
+  std::string long_line_;         // the kept part of a line longer than the buffer, and padding
 };
 
 /// A file written through a buffer; every write is checked, and the bytes handed

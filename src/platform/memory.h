@@ -27,7 +27,9 @@ struct TableAllocator {
   }
   void deallocate(T* block, std::size_t n) noexcept { FreeTable(block, n * sizeof(T)); }
   template <typename U>
-  bool operator==(const TableAllocator<U>&) const noexcept { return true; }
+  bool operator==(const TableAllocator<U>&) const noexcept {
+    return true;
+  }
 };
 
 }  // namespace kestral::platform

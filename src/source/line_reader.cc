@@ -31,8 +31,8 @@ constexpr std::uint8_t kNoClass = 0xFF;
 // into a small hash table of packed words once, at the first use.
 struct MnemonicInfo {
   std::uint64_t key = 0;
-  bool listed = false;             // in the MnemonicList
-  std::uint8_t klass = kNoClass;   // InstructionClass, or none
+  bool listed = false;               // in the MnemonicList
+  std::uint8_t klass = kNoClass;     // InstructionClass, or none
   const WordByteRow* row = nullptr;  // its row in its class's table, if the class has one
 };
 
@@ -62,7 +62,8 @@ class MnemonicIndex {
     for (std::string_view word : MnemonicList) At(word).listed = true;
     // Class sets in the order of the class test; they are disjoint.
     for (const auto& row : AluTable) SetClass(row, InstructionClass::TwoOperand);
-    for (std::string_view word : DataDirectiveNames) SetClass(word, InstructionClass::DataDirective);
+    for (std::string_view word : DataDirectiveNames)
+      SetClass(word, InstructionClass::DataDirective);
     for (const auto& row : OneByteTable) SetClass(row, InstructionClass::OneByte);
     SetClass("PUSH", InstructionClass::StackOp);
     SetClass("POP", InstructionClass::StackOp);
@@ -151,12 +152,12 @@ const MnemonicIndex& Mnemonics() {
 using CharBits = std::array<std::uint64_t, 4>;
 
 struct LineMarks {
-  CharBits blank;      // blank or tab
+  CharBits blank;  // blank or tab
   CharBits semicolon;
   CharBits quote;
   CharBits comma;
   CharBits colon;
-  std::size_t words;   // how many words are filled
+  std::size_t words;  // how many words are filled
 };
 
 constexpr std::size_t kNone = static_cast<std::size_t>(-1);

@@ -243,6 +243,7 @@ void ScanLine(const char* in, std::size_t n, char* out, LineMarks& marks) {
   }
 #else
   (void)last_mask;
+  auto IsBlank = [](char c) { return c == ' ' || c == '\t'; };
   for (std::size_t w = 0; w < marks.words; ++w) {
     marks.blank[w] = marks.semicolon[w] = marks.quote[w] = marks.comma[w] = marks.colon[w] = 0;
   }

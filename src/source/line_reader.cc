@@ -315,8 +315,13 @@ inline void WidenSizeWords(std::string& operand) {
   if (byte || word) InsertBlankAfterSizeWord(operand);
 }
 
-[[noreturn]] void UnknownCommand(std::string_view mnemonic) {
-  ReportError(std::string("Unknown command: ").append(mnemonic));
+// The statement's class and table row, or "Unknown command" for a word that has none.
+void TakeClass(const MnemonicInfo* info, std::string_view mnemonic) {
+  if (info == nullptr || info->klass == kNoClass) {
+    ReportError(std::string("Unknown command: ").append(mnemonic));
+  }
+  state.Class = static_cast<InstructionClass>(info->klass);
+  state.MnemonicRow = info->row;
 }
 
 }  // namespace
@@ -398,9 +403,7 @@ void Split(std::string_view line, bool labels_only) {
   const bool equate =
       info != nullptr && info->klass == static_cast<std::uint8_t>(InstructionClass::Equate);
   if (labels_only && !has_quote && !equate) {
-    if (info == nullptr || info->klass == kNoClass) UnknownCommand(f.Mnemonic);
-    state.Class = static_cast<InstructionClass>(info->klass);
-    state.MnemonicRow = info->row;
+    TakeClass(info, f.Mnemonic);
     return;
   }
 
@@ -435,9 +438,7 @@ void Split(std::string_view line, bool labels_only) {
   if (f.FirstOperand.size() >= 5) WidenSizeWords(f.FirstOperand);
   if (f.SecondOperand.size() >= 5) WidenSizeWords(f.SecondOperand);
 
-  if (info == nullptr || info->klass == kNoClass) UnknownCommand(f.Mnemonic);
-  state.Class = static_cast<InstructionClass>(info->klass);
-  state.MnemonicRow = info->row;
+  TakeClass(info, f.Mnemonic);
 }
 
 }  // namespace

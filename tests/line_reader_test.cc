@@ -5,12 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "assembly_state.h"
+#include "driver/emission.h"
 #include "driver/error_report.h"
 #include "labels/label_table.h"
 #include "source/tables.h"
@@ -367,6 +370,42 @@ TEST_F(ReadSourceLineRun, LongLineIsCutAndTheNextLineRead) {
   // Past the cut an unclosed quote and an unknown word do not count.
   std::string noisy = "NOP" + std::string(252, ' ') + "'; FOO BAR";
   EXPECT_EQ(AssembleToHex(noisy + "\nRET\n" + noisy + "\n"), "90 C3 90");
+}
+
+// Lines of every length up to 99, each ending with the hex of a byte of its own,
+// so that a line measured too short or too long changes the program. The reader
+// fills blocks of 256 KiB: as `shift` moves the lines, their ends fall on each
+// side of a block's end, and the last line, without an LF, is read from a block
+// that holds the older text of the file after it in memory.
+TEST_F(ReadSourceLineRun, LinesOfEveryLengthAroundTheBlockEnd) {
+  for (std::size_t shift : {0, 1, 2, 15, 16, 17, 31, 47, 62, 63, 64, 65, 99}) {
+    SCOPED_TRACE(shift);
+    std::string source(shift, ' ');
+    source += '\n';
+    std::vector<std::uint8_t> bytes;
+    for (std::size_t line = 0; source.size() < (std::size_t{1} << 18) + 400; ++line) {
+      const std::size_t length = (line * 37) % 100;
+      if (length < 5) {
+        source.append(length, '\t');
+      } else {
+        const auto value = static_cast<std::uint8_t>(line * 7 + length);
+        source += "DB" + std::string(length - 4, ' ') + HexWord(value).substr(2);
+        bytes.push_back(value);
+      }
+      source += '\n';
+    }
+    source += "DB 7F";
+    bytes.push_back(0x7F);
+    const testing::RunResult run = Assemble(source);
+    ASSERT_EQ(run.exit_code, 0) << run.console;
+    const auto differ = std::mismatch(run.com.begin(), run.com.end(), bytes.begin(), bytes.end());
+    EXPECT_TRUE(differ.first == run.com.end() && differ.second == bytes.end())
+        << "first difference at byte " << differ.first - run.com.begin() << " of "
+        << bytes.size();
+    // Every line is counted once: an LF is never taken for a line of its own.
+    const std::string lines = std::to_string(std::count(source.begin(), source.end(), '\n') + 1);
+    EXPECT_NE(run.console.find("Assembling: " + lines + "\n"), std::string::npos) << run.console;
+  }
 }
 
 TEST_F(ReadSourceLineRun, MinusLineStopsTheBytesNotTheAddresses) {

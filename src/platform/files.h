@@ -62,6 +62,18 @@ class TextReader {
   }
   /// The same, copied into `line`.
   void ReadLine(std::string& line, std::size_t limit);
+  /// The buffered text from the next line on, when its lines end in LF alone and
+  /// none is split by a 1Ah, so that a caller may look for the next line's end
+  /// itself; empty otherwise. It is followed by kLinePadding readable bytes.
+  std::string_view Ahead() const {
+    if (only_line_feeds_ && !after_return_ && begin_ < end_) {
+      return {buffer_.data() + begin_, end_ - begin_};
+    }
+    return {};
+  }
+  /// Takes the next line, of `length` characters, which the caller found in
+  /// Ahead() to end at an LF: the same as a ReadLine that gave it.
+  void SkipLine(std::size_t length) { begin_ += length + 1; }
 
  private:
   std::string_view ReadLineFromBlocks(std::size_t limit);

@@ -4,6 +4,8 @@
 // class. The line is scanned once, sixteen characters at a time, into bit sets
 // of its blanks, semicolons, quotes, commas and colons, while it is copied
 // upper-cased; the fields are then found from the bits without another pass.
+// A line read from the source's block is measured by the same scan when its
+// LF comes within 64 characters.
 // The operands are reused strings, so a line costs no allocation.
 #include "source/line_reader.h"
 
@@ -202,47 +204,68 @@ inline std::size_t LastSet(const CharBits& bits, std::size_t from, std::size_t t
   }
 }
 
+#if defined(__SSE2__)
+// One block of 16 characters: a bit per character for each kind of mark, and
+// the block written upper-cased to `out`.
+struct BlockMarks {
+  std::uint64_t blank, semicolon, quote, comma, colon, line_feed;
+};
+
+inline BlockMarks ScanBlock(const char* in, char* out) {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+  auto bits = [](__m128i hit) {
+    return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(hit)));
+  };
+  auto is = [&](char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); };
+  // Signed compares: bytes from 80h are negative and no letter.
+  const __m128i lower = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('a' - 1)),
+                                      _mm_cmpgt_epi8(_mm_set1_epi8('z' + 1), v));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                   _mm_sub_epi8(v, _mm_and_si128(lower, _mm_set1_epi8(0x20))));
+  return {bits(_mm_or_si128(is(' '), is('\t'))), bits(is(';')), bits(is('\'')), bits(is(',')),
+          bits(is(':')),                          bits(is('\n'))};
+}
+
+// Adds a block's marks at `shift` to the word `w` of the line's marks.
+inline void AddBlock(LineMarks& marks, std::size_t w, const BlockMarks& block, int shift) {
+  marks.blank[w] |= block.blank << shift;
+  marks.semicolon[w] |= block.semicolon << shift;
+  marks.quote[w] |= block.quote << shift;
+  marks.comma[w] |= block.comma << shift;
+  marks.colon[w] |= block.colon << shift;
+}
+
+// Clears the marks of word `w` past the line's end.
+inline void KeepWord(LineMarks& marks, std::size_t w, std::uint64_t keep) {
+  marks.blank[w] &= keep;
+  marks.semicolon[w] &= keep;
+  marks.quote[w] &= keep;
+  marks.comma[w] &= keep;
+  marks.colon[w] &= keep;
+}
+
+inline void ClearWord(LineMarks& marks, std::size_t w) {
+  marks.blank[w] = marks.semicolon[w] = marks.quote[w] = marks.comma[w] = marks.colon[w] = 0;
+}
+#endif
+
 // Marks the characters of `in` (n of them, 1 to 256) and writes them
-// upper-cased to `out`. Both are read or written in whole blocks of 64, so up
-// to 63 bytes past n.
+// upper-cased to `out`. Both are read or written in whole blocks of 16, so up
+// to 15 bytes past n.
 void ScanLine(const char* in, std::size_t n, char* out, LineMarks& marks) {
   marks.words = (n + 63) / 64;
-  const std::uint64_t last_mask =
-      (n & 63) == 0 ? ~std::uint64_t{0} : (std::uint64_t{1} << (n & 63)) - 1;
 #if defined(__SSE2__)
-  const __m128i space = _mm_set1_epi8(' '), tab = _mm_set1_epi8('\t');
-  const __m128i semicolon = _mm_set1_epi8(';'), quote = _mm_set1_epi8('\'');
-  const __m128i comma = _mm_set1_epi8(','), colon = _mm_set1_epi8(':');
-  const __m128i before_a = _mm_set1_epi8('a' - 1), after_z = _mm_set1_epi8('z' + 1);
-  const __m128i case_bit = _mm_set1_epi8(0x20);
   for (std::size_t w = 0; w < marks.words; ++w) {
-    std::uint64_t blank = 0, semicolons = 0, quotes = 0, commas = 0, colons = 0;
-    for (int part = 0; part < 4; ++part) {
-      const std::size_t at = w * 64 + static_cast<std::size_t>(part) * 16;
-      __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + at));
-      auto bits = [&](__m128i hit) {
-        return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(hit)))
-               << (part * 16);
-      };
-      blank |= bits(_mm_or_si128(_mm_cmpeq_epi8(v, space), _mm_cmpeq_epi8(v, tab)));
-      semicolons |= bits(_mm_cmpeq_epi8(v, semicolon));
-      quotes |= bits(_mm_cmpeq_epi8(v, quote));
-      commas |= bits(_mm_cmpeq_epi8(v, comma));
-      colons |= bits(_mm_cmpeq_epi8(v, colon));
-      // Signed compares: bytes from 80h are negative and no letter.
-      __m128i lower = _mm_and_si128(_mm_cmpgt_epi8(v, before_a), _mm_cmpgt_epi8(after_z, v));
-      v = _mm_sub_epi8(v, _mm_and_si128(lower, case_bit));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), v);
+    ClearWord(marks, w);
+    // The last word needs only the blocks that hold the line.
+    const std::size_t blocks = w + 1 == marks.words ? (n - w * 64 + 15) / 16 : 4;
+    for (std::size_t part = 0; part < blocks; ++part) {
+      const std::size_t at = w * 64 + part * 16;
+      AddBlock(marks, w, ScanBlock(in + at, out + at), static_cast<int>(part * 16));
     }
-    const std::uint64_t keep = w + 1 == marks.words ? last_mask : ~std::uint64_t{0};
-    marks.blank[w] = blank & keep;
-    marks.semicolon[w] = semicolons & keep;
-    marks.quote[w] = quotes & keep;
-    marks.comma[w] = commas & keep;
-    marks.colon[w] = colons & keep;
   }
+  if ((n & 63) != 0) KeepWord(marks, marks.words - 1, (std::uint64_t{1} << (n & 63)) - 1);
 #else
-  (void)last_mask;
   auto IsBlank = [](char c) { return c == ' ' || c == '\t'; };
   for (std::size_t w = 0; w < marks.words; ++w) {
     marks.blank[w] = marks.semicolon[w] = marks.quote[w] = marks.comma[w] = marks.colon[w] = 0;
@@ -260,6 +283,30 @@ void ScanLine(const char* in, std::size_t n, char* out, LineMarks& marks) {
   }
 #endif
 }
+
+#if defined(__SSE2__)
+// The same for a line that starts at `in` and ends at the first LF among the
+// `available` bytes there, when that LF is within the first 64: gives the
+// line's length, or kNone when its end lies further.
+std::size_t ScanToLineEnd(const char* in, std::size_t available, char* out, LineMarks& marks) {
+  // Past the buffered text there may be anything, an LF too.
+  const std::uint64_t valid =
+      available >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << available) - 1;
+  ClearWord(marks, 0);
+  for (int part = 0; part < 4; ++part) {
+    const BlockMarks block = ScanBlock(in + part * 16, out + part * 16);
+    AddBlock(marks, 0, block, part * 16);
+    const std::uint64_t ends = (block.line_feed << (part * 16)) & valid;
+    if (ends != 0) {
+      const auto n = static_cast<std::size_t>(std::countr_zero(ends));
+      marks.words = n == 0 ? 0 : 1;
+      KeepWord(marks, 0, (std::uint64_t{1} << n) - 1);
+      return n;
+    }
+  }
+  return kNone;
+}
+#endif
 
 inline bool HasQuote(const LineMarks& marks) {
   std::uint64_t any = 0;
@@ -339,29 +386,31 @@ bool IsMnemonic(std::string_view word) {
 
 namespace {
 
-// The whole split, or with `labels_only` (pass 1, which takes only the labels)
-// without the operands of a line that has no quote and is no EQU: the steps
-// left out can stop no such line and change nothing pass 1 looks at. `line`
-// may be read up to 63 bytes past its end.
-void Split(std::string_view line, bool labels_only) {
+// The fields of an empty line, which every split starts from.
+void ClearFields() {
   LineFields& f = state.Fields;
-  char* const base = f.Text.data();
   f.Label = {};
   f.Mnemonic = {};
-  f.LineText = std::string_view(base, 0);  // an empty text still points at its room
+  f.LineText = std::string_view(f.Text.data(), 0);  // an empty text still points at its room
   f.SecondOperand.clear();
   f.FirstOperand.clear();
   state.Class = InstructionClass::Equate;
   state.MnemonicRow = nullptr;
-  const std::size_t n = line.size() < kLineLimit ? line.size() : kLineLimit;
+}
 
+// The whole split of the n characters at `line` (n at most the limit), which
+// the scan has marked and copied upper-cased into the line's room; or, with
+// `labels_only` (pass 1, which takes only the labels), without the operands of
+// a line that has no quote and is no EQU: the steps left out can stop no such
+// line and change nothing pass 1 looks at.
+void SplitMarked(const char* line, std::size_t n, const LineMarks& marks, bool labels_only) {
+  LineFields& f = state.Fields;
+  char* const base = f.Text.data();
   if (n == 1 && line[0] == '-') {
     state.OutputEnabled = false;
     return;
   }
   if (n == 0) return;
-  LineMarks marks;
-  ScanLine(line.data(), n, base, marks);
   // Without a quote the comment starts at the first semicolon and every letter
   // is upper-cased; the pairing of quotes is needed only when there is one.
   const bool has_quote = HasQuote(marks);
@@ -369,7 +418,7 @@ void Split(std::string_view line, bool labels_only) {
   if (!has_quote) {
     kept = NextSet(marks.semicolon, 0, n);
   } else {
-    std::memcpy(base, line.data(), n);
+    std::memcpy(base, line, n);
     kept = CommentStart(base, n);
     UpperCaseInPlace(base, kept);
   }
@@ -441,6 +490,15 @@ void Split(std::string_view line, bool labels_only) {
   TakeClass(info, f.Mnemonic);
 }
 
+// The same for a line given whole; it may be read up to 15 bytes past its end.
+void Split(std::string_view line, bool labels_only) {
+  ClearFields();
+  const std::size_t n = line.size() < kLineLimit ? line.size() : kLineLimit;
+  LineMarks marks;
+  if (n != 0) ScanLine(line.data(), n, state.Fields.Text.data(), marks);
+  SplitMarked(line.data(), n, marks, labels_only);
+}
+
 }  // namespace
 
 void SplitSourceLine(std::string_view line) {
@@ -454,7 +512,21 @@ void SplitSourceLine(std::string_view line) {
 
 void ReadSourceLine() {
   platform::CheckBreak();
-  static_assert(platform::TextReader::kLinePadding >= 63);
+  static_assert(platform::TextReader::kLinePadding >= 64);
+#if defined(__SSE2__)
+  // A line within 64 characters is marked and measured in the same scan.
+  std::string_view ahead = state.Source.Ahead();
+  if (!ahead.empty()) {
+    ClearFields();
+    LineMarks marks;
+    std::size_t n = ScanToLineEnd(ahead.data(), ahead.size(), state.Fields.Text.data(), marks);
+    if (n != kNone) {
+      state.Source.SkipLine(n);
+      SplitMarked(ahead.data(), n, marks, state.Pass == 1);
+      return;
+    }
+  }
+#endif
   Split(state.Source.ReadLine(kLineLimit), state.Pass == 1);
 }
 

@@ -156,8 +156,31 @@ TEST(LabelTable, FiltersNeverHideAName) {
   for (const std::string& probe : probes) {
     SCOPED_TRACE(probe);
     EXPECT_EQ(table.Find(probe), WalkFind(table, probe));
+    EXPECT_EQ(table.Holds(probe), WalkFind(table, probe) >= 0);
     EXPECT_EQ(table.SubstituteEquates(probe), WalkSubstitute(table, probe));
   }
+}
+
+// Pass 1 asks about every name just before adding it, while the latest
+// entries may still wait to be put in the index; the index grows meanwhile.
+TEST(LabelTable, NamesJustAddedAreHeldAtOnce) {
+  LabelTable table;
+  auto name = [](int i) {
+    std::string text = std::to_string(i);
+    text.insert(text.begin(), 'N');
+    return text;
+  };
+  for (int i = 0; i < 20000; ++i) {
+    ASSERT_FALSE(table.Holds(name(i))) << i;
+    for (int back : {1, 2, 63, 64, 65, 1000}) {
+      if (i >= back) {
+        ASSERT_TRUE(table.Holds(name(i - back))) << i << " " << back;
+      }
+    }
+    table.Append(name(i), i % 5 == 0 ? LabelKind::EquateLabel : LabelKind::CodeLabel, "1");
+  }
+  for (int i = 0; i < 20000; i += 97) EXPECT_EQ(table.Find(name(i)), i);
+  EXPECT_FALSE(table.Holds("N20000"));
 }
 
 TEST(LabelTable, LineLabelFoundInAnyOrder) {

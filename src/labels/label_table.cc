@@ -14,6 +14,11 @@
 namespace kestral {
 namespace {
 
+// The slots of a large index are far apart: when many entries are put in at
+// once, each slot is fetched this many entries before it is written, so that
+// the waits for memory overlap.
+constexpr std::size_t kFetchAhead = 8;
+
 // A name of up to 8 characters as one word, the first character lowest; the
 // bytes past the name are zero, as in a LabelEntry.
 std::uint64_t PackName(std::string_view name) {
@@ -89,6 +94,7 @@ void LabelTable::NameBits::Add(std::uint64_t hash) {
 }
 
 int LabelTable::Probe(std::string_view name, std::uint64_t hash) const {
+  if (!waiting_.empty()) InsertWaiting();
   std::size_t mask = index_.size() - 1;
   auto tag = static_cast<std::uint32_t>(hash);
   for (std::size_t slot = hash >> index_shift_;; slot = (slot + 1) & mask) {
@@ -124,6 +130,13 @@ int LabelTable::FindEquate(std::string_view name) const {
   return at >= 0 && entries_[static_cast<std::size_t>(at)].kind == LabelKind::EquateLabel ? at : -1;
 }
 
+bool LabelTable::Holds(std::string_view name) {
+  if (!shapes_.MayHold(name)) return false;
+  std::uint64_t hash = HashName(name);
+  if (!name_bits_.MayHold(hash)) return false;
+  return Probe(name, hash) >= 0;
+}
+
 void LabelTable::Insert(std::size_t at, std::uint64_t hash) {
   std::size_t mask = index_.size() - 1;
   std::size_t slot = hash >> index_shift_;
@@ -131,12 +144,37 @@ void LabelTable::Insert(std::size_t at, std::uint64_t hash) {
   index_[slot] = {static_cast<std::int32_t>(at), static_cast<std::uint32_t>(hash)};
 }
 
+void LabelTable::InsertWaiting() const {
+  std::size_t mask = index_.size() - 1;
+  for (std::size_t i = 0; i < waiting_.size(); ++i) {
+    if (i + kFetchAhead < waiting_.size()) {
+      __builtin_prefetch(&index_[waiting_[i + kFetchAhead].hash >> index_shift_], 1);
+    }
+    std::size_t slot = waiting_[i].hash >> index_shift_;
+    while (index_[slot].at >= 0) slot = (slot + 1) & mask;
+    index_[slot] = {static_cast<std::int32_t>(waiting_[i].at),
+                    static_cast<std::uint32_t>(waiting_[i].hash)};
+  }
+  waiting_.clear();
+}
+
 void LabelTable::Grow() {
   std::size_t size = index_.empty() ? 64 : index_.size() * 2;
   index_.assign(size, IndexSlot{});
   index_shift_ = 64;
   for (std::size_t bits = size; bits > 1; bits >>= 1) --index_shift_;
-  for (std::size_t i = 0; i < entries_.size(); ++i) Insert(i, HashEntry(entries_[i]));
+  waiting_.clear();
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    if (i + kFetchAhead < entries_.size()) {
+      __builtin_prefetch(&index_[HashEntry(entries_[i + kFetchAhead]) >> index_shift_], 1);
+    }
+    Insert(i, HashEntry(entries_[i]));
+  }
+}
+
+void LabelTable::RebuildNameBits() {
+  name_bits_.Resize(entries_.size());
+  for (const LabelEntry& entry : entries_) name_bits_.Add(HashEntry(entry));
 }
 
 void LabelTable::RebuildEquateBits() {
@@ -160,7 +198,14 @@ int LabelTable::Append(std::string_view name, LabelKind kind, std::string_view e
   if ((entries_.size() + 1) * 4 > index_.size() * 3) {
     Grow();
   } else {
-    Insert(entries_.size() - 1, hash);
+    constexpr std::size_t kMostWaiting = 64;
+    waiting_.push_back({hash, static_cast<std::uint32_t>(entries_.size() - 1)});
+    if (waiting_.size() >= kMostWaiting) InsertWaiting();
+  }
+  if (name_bits_.Full()) {
+    RebuildNameBits();
+  } else {
+    name_bits_.Add(hash);
   }
   shapes_.Add(name);
   if (kind == LabelKind::EquateLabel) {
@@ -218,6 +263,8 @@ void LabelTable::Clear() {
   shapes_.Clear();
   equate_shapes_.Clear();
   equate_bits_.Clear();
+  name_bits_.Clear();
+  waiting_.clear();
   line_cursor_ = 0;
   chain_end_.clear();
   chains_known_ = false;
@@ -232,7 +279,7 @@ LabelEntry* FindLabel(std::string_view name) {
 void DefineLabel() {
   const LineFields& fields = state.Fields;
   if (fields.Label.size() > kLabelNameLimit) ReportError("Label longer than 8 characters");
-  if (state.Labels.Find(fields.Label) >= 0) ReportError("Duplicate label");
+  if (state.Labels.Holds(fields.Label)) ReportError("Duplicate label");
   std::string_view mnemonic = fields.Mnemonic;
   LabelKind kind = LabelKind::CodeLabel;
   std::string_view equate_text;

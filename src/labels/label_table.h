@@ -52,6 +52,9 @@ class LabelTable {
   LabelEntry* Lookup(std::string_view name) { return EntryAt(Find(name)); }
   /// The position of an entry of this table in the list.
   int Position(const LabelEntry& entry) const { return static_cast<int>(&entry - entries_.data()); }
+  /// True when an entry is named `name`. A name that is new, as pass 1 asks
+  /// about, is mostly answered by a filter without the index.
+  bool Holds(std::string_view name);
   /// Starts fetching the index slot that a Find of `name` reads first, so that
   /// the Find, a little later, does not wait for memory.
   void Prefetch(std::string_view name) const {
@@ -106,9 +109,10 @@ class LabelTable {
     std::uint64_t last_[kRows * 4] = {};
   };
 
-  // A bit set with two bits per name, for the equates, which every operand and
-  // every number is compared with: a text whose two bits are not both set is no
-  // equate's name. Small enough to stay in the cache beside the work of a line.
+  // A bit set with two bits per name: a text whose two bits are not both set is
+  // no name of the set. One holds the equates, which every operand and every
+  // number is compared with, another every name, for the new labels of pass 1.
+  // Small enough to stay in the cache beside the work of a line.
   class NameBits {
    public:
     void Clear() {
@@ -146,18 +150,28 @@ class LabelTable {
   int Probe(std::string_view name, std::uint64_t hash) const;
   int FindEquate(std::string_view name) const;
   void Insert(std::size_t at, std::uint64_t hash);
+  void InsertWaiting() const;
   void Grow();
   void RebuildEquateBits();
+  void RebuildNameBits();
 
   // The list and the index are read at random and reach megabytes: their
   // memory is of the large-page kind where the system has it.
   std::vector<LabelEntry, platform::TableAllocator<LabelEntry>> entries_;
   std::vector<std::string> equate_texts_;
-  std::vector<IndexSlot, platform::TableAllocator<IndexSlot>> index_;  // at most 3/4 full
+  // At most 3/4 full. New entries wait (in `waiting_`) and are put in together,
+  // the slots of the next ones fetched ahead, before the index is next read.
+  mutable std::vector<IndexSlot, platform::TableAllocator<IndexSlot>> index_;
+  struct Waiting {
+    std::uint64_t hash;
+    std::uint32_t at;
+  };
+  mutable std::vector<Waiting> waiting_;
   int index_shift_ = 64;      // 64 minus log2 of the index size
   NameShapes shapes_;         // of every name
   NameShapes equate_shapes_;  // of the equates' names
   NameBits equate_bits_;
+  NameBits name_bits_;  // of every name
   std::size_t line_cursor_ = 0;          // where LookUpLineLabel looks first
   std::vector<std::int32_t> chain_end_;  // per entry: where its equate chain ends
   std::vector<std::int32_t> chain_path_;

@@ -40,10 +40,11 @@ struct MnemonicInfo {
 
 // Words of up to six characters; the length goes into the top byte so that a
 // word holding a zero byte never packs like a shorter one.
-std::uint64_t PackWord(std::string_view word) {
+constexpr std::uint64_t PackWord(std::string_view word) {
   std::uint64_t key = 0;
   const std::size_t n = word.size();
-  if (std::endian::native == std::endian::little && n >= 4 && n <= 8) {
+  if (std::endian::native == std::endian::little && n >= 4 && n <= 8 &&
+      !std::is_constant_evaluated()) {
     // The first four and the last four characters; where they overlap, the
     // same character lands on the same place twice.
     std::uint32_t head, tail;
@@ -60,7 +61,7 @@ std::uint64_t PackWord(std::string_view word) {
 
 class MnemonicIndex {
  public:
-  MnemonicIndex() {
+  constexpr MnemonicIndex() {
     for (std::string_view word : MnemonicList) At(word).listed = true;
     // Class sets in the order of the class test; they are disjoint.
     for (const auto& row : AluTable) SetClass(row, InstructionClass::TwoOperand);
@@ -122,10 +123,10 @@ class MnemonicIndex {
       if (slots_[slot].key == 0) return nullptr;
     }
   }
-  static std::size_t Hash(std::uint64_t key) {
+  static constexpr std::size_t Hash(std::uint64_t key) {
     return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 55) & kMask;
   }
-  MnemonicInfo& At(std::string_view word) {
+  constexpr MnemonicInfo& At(std::string_view word) {
     std::uint64_t key = PackWord(word);
     for (std::size_t slot = Hash(key);; slot = (slot + 1) & kMask) {
       if (slots_[slot].key == key || slots_[slot].key == 0) {
@@ -134,20 +135,19 @@ class MnemonicIndex {
       }
     }
   }
-  void SetClass(std::string_view word, InstructionClass klass) {
+  constexpr void SetClass(std::string_view word, InstructionClass klass) {
     At(word).klass = static_cast<std::uint8_t>(klass);
   }
-  void SetClass(const WordByteRow& row, InstructionClass klass) {
+  constexpr void SetClass(const WordByteRow& row, InstructionClass klass) {
     SetClass(row.Word, klass);
     At(row.Word).row = &row;
   }
   std::array<MnemonicInfo, kSize> slots_{};
 };
 
-const MnemonicIndex& Mnemonics() {
-  static const MnemonicIndex index;
-  return index;
-}
+// Built by the compiler: a lookup has no first-use test to pass.
+constexpr MnemonicIndex kMnemonics;
+constexpr const MnemonicIndex& Mnemonics() { return kMnemonics; }
 // One bit per character of a line of at most 256: bit i of word i / 64 stands
 // for character i. Only the words that hold the line are filled, and their bits
 // past the line's end are clear.
@@ -362,11 +362,13 @@ inline void WidenSizeWords(std::string& operand) {
   if (byte || word) InsertBlankAfterSizeWord(operand);
 }
 
+[[noreturn, gnu::cold, gnu::noinline]] void ReportUnknownCommand(std::string_view mnemonic) {
+  ReportError(std::string("Unknown command: ").append(mnemonic));
+}
+
 // The statement's class and table row, or "Unknown command" for a word that has none.
-void TakeClass(const MnemonicInfo* info, std::string_view mnemonic) {
-  if (info == nullptr || info->klass == kNoClass) {
-    ReportError(std::string("Unknown command: ").append(mnemonic));
-  }
+inline void TakeClass(const MnemonicInfo* info, std::string_view mnemonic) {
+  if (info == nullptr || info->klass == kNoClass) ReportUnknownCommand(mnemonic);
   state.Class = static_cast<InstructionClass>(info->klass);
   state.MnemonicRow = info->row;
 }

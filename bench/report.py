@@ -3,7 +3,8 @@
 at 1,000,000 lines KESTRAL takes at most 0.3 of FASM's time and at most 4 times
 the three-reads floor; from 100,000 to 1,000,000 lines its time grows at most
 11 times (the mix and the equate chains); its peak memory at 1,000,000 lines is
-at most 40 MiB; its .COM files are NASM's byte for byte.
+at most 40 MiB; its .COM files are NASM's byte for byte. The times of the checks
+are the side-by-side medians where side_by_side.py measured them.
 
   report.py RESULTS_DIR "10000 100000 1000000"
 """
@@ -53,6 +54,19 @@ def main():
     big, small = max(sizes), 100000
     def get(program, tool):
         return results.get((program, tool))
+
+    # The targets compare medians of the side-by-side runs when there are some.
+    side_path = os.path.join(folder, "side_by_side.json")
+    if os.path.exists(side_path):
+        with open(side_path) as f:
+            side = json.load(f)
+        print("\nside by side, %d alternated rounds (median s):" % side["rounds"])
+        for name, seconds in side["medians"].items():
+            print("  %-26s %8.4f" % (name, seconds))
+        for name, seconds in side["medians"].items():
+            tool, program = name.split("-", 1)
+            measured = results.get((program, tool))
+            results[(program, tool)] = (seconds, measured[1] if measured else 0.0)
     own = get("mix-%d" % big, "kestral")
     if own:
         for tool, limit in (("fasm", 0.3), ("floor", 4.0)):

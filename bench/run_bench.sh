@@ -115,9 +115,23 @@ for program in "${programs[@]}"; do
   done
 done
 
+# Side by side: the programs the targets compare, run in alternation, so that
+# the ratios do not depend on when in the run each tool had the machine.
+largest=$(echo $sizes | tr ' ' '\n' | sort -n | tail -1)
+if [ "$largest" -ge 1000000 ]; then
+  echo "== side by side (mix-$largest with kestral, the floor and FASM; kestral at 100,000 lines)"
+  pairs=("kestral-mix-$largest" "$(printf '%q ' "$kestral" "mix-$largest.asm")"
+         "floor-mix-$largest" "$(printf '%q ' "$bench_dir/three_reads" "mix-$largest.asm")"
+         "kestral-chains-$largest" "$(printf '%q ' "$kestral" "chains-$largest.asm")")
+  for small in mix-100000 chains-100000; do
+    [ -f "$small.asm" ] && pairs+=("kestral-$small" "$(printf '%q ' "$kestral" "$small.asm")")
+  done
+  have fasm && pairs+=("fasm-mix-$largest" "$(printf '%q ' fasm -m 1048576 "mix-$largest.fasm.asm" "mix-$largest.fasm.com")")
+  python3 "$repo/bench/side_by_side.py" "$runs" results/side_by_side.json "${pairs[@]}"
+fi
+
 # The console counter: the largest program with its output on a terminal
 # (through script(1)) against the same with the output redirected.
-largest=$(echo $sizes | tr ' ' '\n' | sort -n | tail -1)
 if have script && have hyperfine; then
   echo "== console counter (mix-$largest, on a terminal and redirected)"
   measure "counter.terminal" "$runs" script -qfec "$kestral mix-$largest.asm" /dev/null

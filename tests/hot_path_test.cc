@@ -137,9 +137,11 @@ TEST(LabelTable, FiltersNeverHideAName) {
         name.back() = last;
         if (WalkFind(table, name) >= 0) continue;
         names.push_back(name);
-        // Every third name an equate whose text names the one before it.
+        // Every third name an equate whose text names the one before it; the
+        // others code, byte and word labels in turn.
         bool equate = names.size() % 3 == 0;
-        table.Append(name, equate ? LabelKind::EquateLabel : LabelKind::CodeLabel,
+        const LabelKind others[] = {LabelKind::CodeLabel, LabelKind::ByteData, LabelKind::WordData};
+        table.Append(name, equate ? LabelKind::EquateLabel : others[names.size() % 5 % 3],
                      equate ? names[names.size() - 2] : "");
       }
     }
@@ -155,8 +157,14 @@ TEST(LabelTable, FiltersNeverHideAName) {
   probes.insert(probes.end(), {"", "AX", "1234", "[BX+SI]", "WORD [0100]", "TOOLONGNAME"});
   for (const std::string& probe : probes) {
     SCOPED_TRACE(probe);
-    EXPECT_EQ(table.Find(probe), WalkFind(table, probe));
-    EXPECT_EQ(table.Holds(probe), WalkFind(table, probe) >= 0);
+    const int at = WalkFind(table, probe);
+    EXPECT_EQ(table.Find(probe), at);
+    EXPECT_EQ(table.Holds(probe), at >= 0);
+    LabelKind kind = LabelKind::CodeLabel;
+    EXPECT_EQ(table.Find(probe, kind), at);
+    if (at >= 0) {
+      EXPECT_EQ(kind, table[static_cast<std::size_t>(at)].kind);
+    }
     EXPECT_EQ(table.SubstituteEquates(probe), WalkSubstitute(table, probe));
   }
 }

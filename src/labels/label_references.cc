@@ -72,11 +72,11 @@ void MarkLabelReference(std::string& operand) {
     operand = "FFFF";
     return;
   }
-  const LabelEntry* entry = FindLabel(operand);
-  if (entry == nullptr) return;
-  if (entry->kind == LabelKind::ByteData) {
+  LabelKind kind;
+  if (state.Labels.Find(operand, kind) < 0) return;
+  if (kind == LabelKind::ByteData) {
     operand = "BYTE [FFFF]";
-  } else if (entry->kind == LabelKind::WordData) {
+  } else if (kind == LabelKind::WordData) {
     operand = "WORD [FFFF]";
   } else if (!IsTransfer()) {
     ReportError("\aWrong usage of label");
@@ -84,9 +84,12 @@ void MarkLabelReference(std::string& operand) {
 }
 
 void ResolveLabelReference(std::string& operand) {
-  if (const LabelEntry* entry = FindLabel(operand)) {
-    if (entry->kind == LabelKind::WordData) AssignMemoryOperand(operand, "WORD", entry->address);
-    if (entry->kind == LabelKind::ByteData) AssignMemoryOperand(operand, "BYTE", entry->address);
+  // Only a data label's entry is read, for its address.
+  LabelKind kind;
+  const int at = state.Labels.Find(operand, kind);
+  if (at >= 0 && (kind == LabelKind::WordData || kind == LabelKind::ByteData)) {
+    const std::uint16_t address = state.Labels[static_cast<std::size_t>(at)].address;
+    AssignMemoryOperand(operand, kind == LabelKind::WordData ? "WORD" : "BYTE", address);
   }
   if (!ContainsOffsetTerm(operand)) return;
 

@@ -93,14 +93,14 @@ void LabelTable::NameBits::Add(std::uint64_t hash) {
   ++count_;
 }
 
-int LabelTable::Probe(std::string_view name, std::uint64_t hash) const {
+const LabelTable::IndexSlot* LabelTable::Probe(std::string_view name, std::uint64_t hash) const {
   if (!waiting_.empty()) InsertWaiting();
   std::size_t mask = index_.size() - 1;
-  auto tag = static_cast<std::uint32_t>(hash);
+  const std::uint64_t packed = PackName(name);
   for (std::size_t slot = hash >> index_shift_;; slot = (slot + 1) & mask) {
     const IndexSlot& s = index_[slot];
-    if (s.at < 0) return -1;
-    if (s.tag == tag && Names(entries_[static_cast<std::size_t>(s.at)], name)) return s.at;
+    if (s.at < 0) return nullptr;
+    if (s.name == packed && s.length == name.size()) return &s;
   }
 }
 
@@ -108,7 +108,12 @@ void LabelTable::PrefetchSlot(std::string_view name) const {
   __builtin_prefetch(&index_[HashName(name) >> index_shift_]);
 }
 
-int LabelTable::FindInIndex(std::string_view name) const { return Probe(name, HashName(name)); }
+int LabelTable::FindInIndex(std::string_view name, LabelKind* kind) const {
+  const IndexSlot* slot = Probe(name, HashName(name));
+  if (slot == nullptr) return -1;
+  if (kind != nullptr) *kind = slot->kind;
+  return slot->at;
+}
 
 LabelEntry* LabelTable::LookUpLineLabel(std::string_view name) {
   std::size_t guess = line_cursor_;
@@ -126,22 +131,27 @@ int LabelTable::FindEquate(std::string_view name) const {
   if (!equate_shapes_.MayHold(name)) return -1;
   std::uint64_t hash = HashName(name);
   if (!equate_bits_.MayHold(hash)) return -1;
-  int at = Probe(name, hash);
-  return at >= 0 && entries_[static_cast<std::size_t>(at)].kind == LabelKind::EquateLabel ? at : -1;
+  const IndexSlot* slot = Probe(name, hash);
+  return slot != nullptr && slot->kind == LabelKind::EquateLabel ? slot->at : -1;
 }
 
 bool LabelTable::Holds(std::string_view name) {
   if (!shapes_.MayHold(name)) return false;
   std::uint64_t hash = HashName(name);
   if (!name_bits_.MayHold(hash)) return false;
-  return Probe(name, hash) >= 0;
+  return Probe(name, hash) != nullptr;
 }
 
 void LabelTable::Insert(std::size_t at, std::uint64_t hash) {
   std::size_t mask = index_.size() - 1;
   std::size_t slot = hash >> index_shift_;
   while (index_[slot].at >= 0) slot = (slot + 1) & mask;
-  index_[slot] = {static_cast<std::int32_t>(at), static_cast<std::uint32_t>(hash)};
+  index_[slot] = SlotFor(at);
+}
+
+LabelTable::IndexSlot LabelTable::SlotFor(std::size_t at) const {
+  const LabelEntry& entry = entries_[at];
+  return {EntryWord(entry), static_cast<std::int32_t>(at), entry.name_length, entry.kind};
 }
 
 void LabelTable::InsertWaiting() const {
@@ -152,14 +162,16 @@ void LabelTable::InsertWaiting() const {
     }
     std::size_t slot = waiting_[i].hash >> index_shift_;
     while (index_[slot].at >= 0) slot = (slot + 1) & mask;
-    index_[slot] = {static_cast<std::int32_t>(waiting_[i].at),
-                    static_cast<std::uint32_t>(waiting_[i].hash)};
+    index_[slot] = SlotFor(waiting_[i].at);
   }
   waiting_.clear();
 }
 
 void LabelTable::Grow() {
   std::size_t size = index_.empty() ? 64 : index_.size() * 2;
+  // The index is built again from the list: the old one goes first, so the
+  // two are never held at once.
+  decltype(index_)().swap(index_);
   index_.assign(size, IndexSlot{});
   index_shift_ = 64;
   for (std::size_t bits = size; bits > 1; bits >>= 1) --index_shift_;

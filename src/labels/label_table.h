@@ -46,7 +46,13 @@ class LabelTable {
   int Find(std::string_view name) const {
     // Most texts asked about are no label: they are turned away here, inline.
     if (!shapes_.MayHold(name)) return -1;
-    return FindInIndex(name);
+    return FindInIndex(name, nullptr);
+  }
+  /// The same, and the entry's kind in `kind` when there is one: the index
+  /// holds the kinds, so the entry itself is not read.
+  int Find(std::string_view name, LabelKind& kind) const {
+    if (!shapes_.MayHold(name)) return -1;
+    return FindInIndex(name, &kind);
   }
   /// The first entry named `name`, or nullptr; valid until the next Append.
   LabelEntry* Lookup(std::string_view name) { return EntryAt(Find(name)); }
@@ -138,18 +144,24 @@ class LabelTable {
     std::size_t count_ = 0;
   };
 
+  // A slot holds what most lookups need, so that they read no entry: the
+  // name, packed into a word as in LabelEntry, and the kind, which never
+  // changes once the entry is added.
   struct IndexSlot {
-    std::int32_t at = -1;   // the entry's position; -1 marks a free slot
-    std::uint32_t tag = 0;  // the low half of the name's hash
+    std::uint64_t name = 0;
+    std::int32_t at = -1;  // the entry's position; -1 marks a free slot
+    std::uint8_t length = 0;
+    LabelKind kind = LabelKind::CodeLabel;
   };
 
-  int FindInIndex(std::string_view name) const;
+  int FindInIndex(std::string_view name, LabelKind* kind) const;
   LabelEntry* EntryAt(int at) { return at < 0 ? nullptr : &entries_[static_cast<std::size_t>(at)]; }
   void PrefetchSlot(std::string_view name) const;
   std::string_view FollowEquates(std::string_view text);
-  int Probe(std::string_view name, std::uint64_t hash) const;
+  const IndexSlot* Probe(std::string_view name, std::uint64_t hash) const;
   int FindEquate(std::string_view name) const;
   void Insert(std::size_t at, std::uint64_t hash);
+  IndexSlot SlotFor(std::size_t at) const;
   void InsertWaiting() const;
   void Grow();
   void RebuildEquateBits();
@@ -159,8 +171,9 @@ class LabelTable {
   // memory is of the large-page kind where the system has it.
   std::vector<LabelEntry, platform::TableAllocator<LabelEntry>> entries_;
   std::vector<std::string> equate_texts_;
-  // At most 3/4 full. New entries wait (in `waiting_`) and are put in together,
-  // the slots of the next ones fetched ahead, before the index is next read.
+  // At most 3/4 full, 16 bytes a slot. New entries wait (in `waiting_`) and
+  // are put in together, the slots of the next ones fetched ahead, before the
+  // index is next read.
   mutable std::vector<IndexSlot, platform::TableAllocator<IndexSlot>> index_;
   struct Waiting {
     std::uint64_t hash;

@@ -135,7 +135,7 @@ int LabelTable::FindEquate(std::string_view name) const {
   return slot != nullptr && slot->kind == LabelKind::EquateLabel ? slot->at : -1;
 }
 
-bool LabelTable::Holds(std::string_view name) {
+bool LabelTable::Holds(std::string_view name) const {
   if (!shapes_.MayHold(name)) return false;
   std::uint64_t hash = HashName(name);
   if (!name_bits_.MayHold(hash)) return false;

@@ -60,7 +60,7 @@ class LabelTable {
   int Position(const LabelEntry& entry) const { return static_cast<int>(&entry - entries_.data()); }
   /// True when an entry is named `name`. A name that is new, as pass 1 asks
   /// about, is mostly answered by a filter without the index.
-  bool Holds(std::string_view name);
+  bool Holds(std::string_view name) const;
   /// Starts fetching the index slot that a Find of `name` reads first, so that
   /// the Find, a little later, does not wait for memory.
   void Prefetch(std::string_view name) const {

@@ -142,7 +142,7 @@ bool LabelTable::Holds(std::string_view name) const {
   return Probe(name, hash) != nullptr;
 }
 
-void LabelTable::Insert(std::size_t at, std::uint64_t hash) {
+void LabelTable::Insert(std::size_t at, std::uint64_t hash) const {
   std::size_t mask = index_.size() - 1;
   std::size_t slot = hash >> index_shift_;
   while (index_[slot].at >= 0) slot = (slot + 1) & mask;
@@ -155,14 +155,11 @@ LabelTable::IndexSlot LabelTable::SlotFor(std::size_t at) const {
 }
 
 void LabelTable::InsertWaiting() const {
-  std::size_t mask = index_.size() - 1;
   for (std::size_t i = 0; i < waiting_.size(); ++i) {
     if (i + kFetchAhead < waiting_.size()) {
       __builtin_prefetch(&index_[waiting_[i + kFetchAhead].hash >> index_shift_], 1);
     }
-    std::size_t slot = waiting_[i].hash >> index_shift_;
-    while (index_[slot].at >= 0) slot = (slot + 1) & mask;
-    index_[slot] = SlotFor(waiting_[i].at);
+    Insert(waiting_[i].at, waiting_[i].hash);
   }
   waiting_.clear();
 }

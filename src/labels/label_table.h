@@ -160,7 +160,7 @@ class LabelTable {
   std::string_view FollowEquates(std::string_view text);
   const IndexSlot* Probe(std::string_view name, std::uint64_t hash) const;
   int FindEquate(std::string_view name) const;
-  void Insert(std::size_t at, std::uint64_t hash);
+  void Insert(std::size_t at, std::uint64_t hash) const;
   IndexSlot SlotFor(std::size_t at) const;
   void InsertWaiting() const;
   void Grow();

@@ -244,11 +244,11 @@ inline void KeepWord(LineMarks& marks, std::size_t w, std::uint64_t keep) {
   marks.comma[w] &= keep;
   marks.colon[w] &= keep;
 }
+#endif
 
 inline void ClearWord(LineMarks& marks, std::size_t w) {
   marks.blank[w] = marks.semicolon[w] = marks.quote[w] = marks.comma[w] = marks.colon[w] = 0;
 }
-#endif
 
 // Marks the characters of `in` (n of them, 1 to 256) and writes them
 // upper-cased to `out`. Both are read or written in whole blocks of 16, so up
@@ -268,9 +268,7 @@ void ScanLine(const char* in, std::size_t n, char* out, LineMarks& marks) {
   if ((n & 63) != 0) KeepWord(marks, marks.words - 1, (std::uint64_t{1} << (n & 63)) - 1);
 #else
   auto IsBlank = [](char c) { return c == ' ' || c == '\t'; };
-  for (std::size_t w = 0; w < marks.words; ++w) {
-    marks.blank[w] = marks.semicolon[w] = marks.quote[w] = marks.comma[w] = marks.colon[w] = 0;
-  }
+  for (std::size_t w = 0; w < marks.words; ++w) ClearWord(marks, w);
   for (std::size_t at = 0; at < n; ++at) {
     const char c = in[at];
     const std::uint64_t bit = std::uint64_t{1} << (at & 63);

@@ -93,8 +93,10 @@ struct AssemblyState {
   SectorOperation WriteSector = nullptr;
 
   std::string OutputName;
-  platform::TextReader Source;
-  platform::ByteWriter Output;
+  // The source is read on a thread of its own while the pass writes the rest:
+  // it has cache lines of its own.
+  alignas(64) platform::TextReader Source;
+  alignas(64) platform::ByteWriter Output;
   platform::ByteWriter Listing;
 };
 

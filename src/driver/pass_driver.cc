@@ -20,6 +20,7 @@
 #include "platform/console.h"
 #include "platform/failures.h"
 #include "source/line_reader.h"
+#include "source/lines_ahead.h"
 
 namespace kestral {
 namespace {
@@ -75,10 +76,12 @@ void CollectLabels() {
   platform::ConsoleStartCounter("Searching for labels: ");
   state.LineNumber = 0;
   state.LabelsCollected = false;
+  // This pass does little beside reading: it reads in turn, as reading ahead
+  // would only add the handing over.
   do {
     NextLine();
     if (!state.Fields.Label.empty()) DefineLabel();
-  } while (!state.Source.AtEnd());
+  } while (!SourceAtEnd());
   state.LabelsCollected = true;
   ReopenSource();
   platform::ConsoleEndLine();
@@ -89,19 +92,22 @@ void LocateLabels() {
   platform::ConsoleStartCounter("Locating labels: ");
   state.LineNumber = 0;
   state.LocationCounter = state.Origin;
-  do {
-    NextLine();
-    if (!state.Fields.Label.empty()) PlaceLabel();
-    // A source without labels has nothing to place and is not sized.
-    if (!state.Labels.Empty()) {
-      MarkLabelReference(state.Fields.SecondOperand);
-      MarkLabelReference(state.Fields.FirstOperand);
-      ClassifyOperands();
-      InstructionLength();
-    } else {
-      CheckIncludeFileName();
-    }
-  } while (!state.Source.AtEnd());
+  {
+    LinesAhead ahead;
+    do {
+      NextLine();
+      if (!state.Fields.Label.empty()) PlaceLabel();
+      // A source without labels has nothing to place and is not sized.
+      if (!state.Labels.Empty()) {
+        MarkLabelReference(state.Fields.SecondOperand);
+        MarkLabelReference(state.Fields.FirstOperand);
+        ClassifyOperands();
+        InstructionLength();
+      } else {
+        CheckIncludeFileName();
+      }
+    } while (!SourceAtEnd());
+  }
   state.Source.Close();
   platform::ConsoleEndLine();
 }
@@ -117,22 +123,25 @@ void Assemble() {
   state.LocationCounter = state.Origin;
   state.OutputEnabled = true;
   if (state.ListingEnabled) state.Listing.Create("prn", site::kListingOpen, site::kListingWrite);
-  do {
-    state.OffsetOperands[0].clear();
-    state.OffsetOperands[1].clear();
-    NextLine();
-    CheckLabelPlacement();
-    if (state.ListingEnabled) BeginListingLine();
-    ResolveLabelReference(state.Fields.SecondOperand);
-    ResolveLabelReference(state.Fields.FirstOperand);
-    ClassifyOperands();
-    if (state.Class == InstructionClass::StackOp) {
+  {
+    LinesAhead ahead;
+    do {
+      state.OffsetOperands[0].clear();
+      state.OffsetOperands[1].clear();
+      NextLine();
+      CheckLabelPlacement();
+      if (state.ListingEnabled) BeginListingLine();
+      ResolveLabelReference(state.Fields.SecondOperand);
       ResolveLabelReference(state.Fields.FirstOperand);
-    }
-    state.LineByteCount = 0;
-    EncodeInstruction();
-    if (state.ListingEnabled) EndListingLine();
-  } while (!state.Source.AtEnd());
+      ClassifyOperands();
+      if (state.Class == InstructionClass::StackOp) {
+        ResolveLabelReference(state.Fields.FirstOperand);
+      }
+      state.LineByteCount = 0;
+      EncodeInstruction();
+      if (state.ListingEnabled) EndListingLine();
+    } while (!SourceAtEnd());
+  }
   state.Source.Close();
   if (state.ListingEnabled) state.Listing.Flush();
   if (state.BootSectorMode) {

@@ -104,8 +104,8 @@ const LabelTable::IndexSlot* LabelTable::Probe(std::string_view name, std::uint6
   }
 }
 
-void LabelTable::PrefetchSlot(std::string_view name) const {
-  __builtin_prefetch(&index_[HashName(name) >> index_shift_]);
+const LabelTable::IndexSlot* LabelTable::FirstSlot(std::string_view name) const {
+  return &index_[HashName(name) >> index_shift_];
 }
 
 int LabelTable::FindInIndex(std::string_view name, LabelKind* kind) const {
@@ -262,6 +262,23 @@ std::string_view LabelTable::FollowEquates(std::string_view text) {
   }
   for (std::int32_t visited : path) chain_end_[static_cast<std::size_t>(visited)] = end;
   return EquateText(entries_[static_cast<std::size_t>(end)]);
+}
+
+void LabelTable::Settle() {
+  if (!waiting_.empty()) InsertWaiting();
+  if (equate_texts_.empty()) return;
+  if (!chains_known_) {
+    chain_end_.assign(entries_.size(), -1);
+    chains_known_ = true;
+  }
+  // From the last entry back: a chain goes only to later entries, whose ends
+  // are known by then.
+  for (std::size_t i = entries_.size(); i-- > 0;) {
+    if (entries_[i].kind != LabelKind::EquateLabel || chain_end_[i] >= 0) continue;
+    const int next = FindEquate(EquateText(entries_[i]));
+    chain_end_[i] = next > static_cast<int>(i) ? chain_end_[static_cast<std::size_t>(next)]
+                                               : static_cast<std::int32_t>(i);
+  }
 }
 
 void LabelTable::Clear() {

@@ -65,7 +65,17 @@ class LabelTable {
   /// the Find, a little later, does not wait for memory.
   void Prefetch(std::string_view name) const {
     if (!shapes_.MayHold(name)) return;
-    PrefetchSlot(name);
+    __builtin_prefetch(FirstSlot(name));
+  }
+  /// The number of that slot, for a caller that fetches it ahead on its own
+  /// with FetchSlot; kNoSlot for a text that is certainly no name.
+  static constexpr std::uint32_t kNoSlot = 0xFFFFFFFF;
+  std::uint32_t SlotToFetch(std::string_view name) const {
+    if (!shapes_.MayHold(name)) return kNoSlot;
+    return static_cast<std::uint32_t>(FirstSlot(name) - index_.data());
+  }
+  void FetchSlot(std::uint32_t slot) const {
+    if (slot != kNoSlot) __builtin_prefetch(&index_[slot]);
   }
   /// The same as Lookup, trying first the entry after the one it gave last: the
   /// labels of the lines come in every pass in the order pass 1 added them.
@@ -84,6 +94,12 @@ class LabelTable {
     }
     return FollowEquates(text);
   }
+
+  /// Puts the entries that wait into the index and follows every equate chain
+  /// once, so that from now until the next Append every lookup and every
+  /// SubstituteEquates only reads the table: a second thread may then look up
+  /// names beside the first.
+  void Settle();
 
   void Clear();
 
@@ -156,7 +172,7 @@ class LabelTable {
 
   int FindInIndex(std::string_view name, LabelKind* kind) const;
   LabelEntry* EntryAt(int at) { return at < 0 ? nullptr : &entries_[static_cast<std::size_t>(at)]; }
-  void PrefetchSlot(std::string_view name) const;
+  const IndexSlot* FirstSlot(std::string_view name) const;
   std::string_view FollowEquates(std::string_view text);
   const IndexSlot* Probe(std::string_view name, std::uint64_t hash) const;
   int FindEquate(std::string_view name) const;
@@ -185,10 +201,13 @@ class LabelTable {
   NameShapes equate_shapes_;  // of the equates' names
   NameBits equate_bits_;
   NameBits name_bits_;  // of every name
-  std::size_t line_cursor_ = 0;          // where LookUpLineLabel looks first
   std::vector<std::int32_t> chain_end_;  // per entry: where its equate chain ends
   std::vector<std::int32_t> chain_path_;
   bool chains_known_ = false;
+  // Written by every line's lookup of its label, while the lines read ahead
+  // look up the names above: a cache line of its own, so that the two
+  // processors do not pass the line between them.
+  alignas(64) std::size_t line_cursor_ = 0;  // where LookUpLineLabel looks first
 };
 
 struct AssemblyState;

@@ -3,8 +3,11 @@
 // quotes, and names the statement's InstructionClass.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "assembly_state.h"
 
 namespace kestral {
 
@@ -19,6 +22,38 @@ bool IsMnemonic(std::string_view word);
 /// Reads the next source line into the LineFields and sets the InstructionClass.
 /// Stops with "String not closed" or "Unknown command: " and the mnemonic.
 void ReadSourceLine();
+
+/// True when the line read last was the source's last.
+bool SourceAtEnd();
+
+/// What a split finds beside the fields: the statement's class and its row,
+/// whether the line is the "-" line, and where in the line's text the operands
+/// were taken from, unless something else was put in for them (an equate's
+/// text, a character's code, a size word's blank).
+struct LineKinds {
+  InstructionClass klass = InstructionClass::Equate;
+  const WordByteRow* row = nullptr;
+  bool ends_output = false;
+  bool first_replaced = false;
+  bool second_replaced = false;
+  std::uint8_t first_at = 0;
+  std::uint8_t second_at = 0;
+};
+
+/// How a line is split: in pass 1 (`labels_only`) without what only the later
+/// passes look at; with the equates put into the operands once the labels are
+/// collected.
+struct SplitMode {
+  bool labels_only;
+  bool labels_collected;
+};
+
+/// ReadSourceLine's reading and splitting, into `fields` and `kinds` instead of
+/// the state: it reads the source and the equates and changes nothing else.
+void ReadLineInto(LineFields& fields, LineKinds& kinds, SplitMode mode);
+
+/// The state takes a split line's kinds.
+void TakeLineKinds(const LineKinds& kinds);
 
 /// Splits `line` (as read from the file) into the LineFields, exactly as
 /// ReadSourceLine does after reading it.

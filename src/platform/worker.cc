@@ -1,0 +1,106 @@
+#include "platform/worker.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <chrono>
+#include <exception>
+#include <thread>
+#endif
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace kestral::platform {
+namespace {
+
+// About a microsecond of spinning, then a millisecond or two of yielding;
+// past that the other side is held up (a slow disk, a paused terminal) and
+// the wait sleeps, a tenth of a millisecond at a time.
+constexpr unsigned kSpinSteps = 64;
+constexpr unsigned kYieldSteps = 2048;
+
+#if defined(_WIN32)
+struct Job {
+  void (*work)(void*);
+  void* context;
+};
+
+DWORD WINAPI RunJob(LPVOID job) {
+  Job* own = static_cast<Job*>(job);
+  own->work(own->context);
+  delete own;
+  return 0;
+}
+#endif
+
+}  // namespace
+
+bool WorkerHelps() {
+#if defined(_WIN32)
+  SYSTEM_INFO info;
+  GetSystemInfo(&info);
+  return info.dwNumberOfProcessors > 1;
+#else
+  return std::thread::hardware_concurrency() > 1;
+#endif
+}
+
+bool Worker::Start(void (*work)(void*), void* context) {
+  Join();
+#if defined(_WIN32)
+  Job* job = new Job{work, context};
+  HANDLE handle = CreateThread(nullptr, 0, RunJob, job, 0, nullptr);
+  if (handle == nullptr) {
+    delete job;
+    return false;
+  }
+  thread_ = handle;
+#else
+  try {
+    thread_ = new std::thread(work, context);
+  } catch (const std::exception&) {
+    return false;  // no thread to be had: the caller reads the lines itself
+  }
+#endif
+  return true;
+}
+
+void Worker::Join() {
+  if (thread_ == nullptr) return;
+#if defined(_WIN32)
+  HANDLE handle = static_cast<HANDLE>(thread_);
+  WaitForSingleObject(handle, INFINITE);
+  CloseHandle(handle);
+#else
+  auto* thread = static_cast<std::thread*>(thread_);
+  thread->join();
+  delete thread;
+#endif
+  thread_ = nullptr;
+}
+
+void WaitStep(unsigned& steps) {
+  if (steps < kSpinSteps) {
+#if defined(__SSE2__)
+    _mm_pause();
+#endif
+  } else if (steps < kSpinSteps + kYieldSteps) {
+#if defined(_WIN32)
+    SwitchToThread();
+#else
+    std::this_thread::yield();
+#endif
+  } else {
+#if defined(_WIN32)
+    Sleep(1);
+#else
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+#endif
+    return;  // stays at sleeping
+  }
+  ++steps;
+}
+
+}  // namespace kestral::platform

@@ -1,0 +1,46 @@
+// Reading ahead: while a pass runs, a second thread reads and splits the
+// source's lines, up to a few hundred ahead of the pass, and ReadSourceLine
+// takes them from it in order, with the fields, kinds and errors that reading
+// them in turn would give. The split only reads the label table, which no pass
+// changes in what a split looks at: pass 1 adds labels, but its split does not
+// look them up, and passes 2 and 3 only place them.
+#pragma once
+
+#include <memory>
+
+#include "platform/worker.h"
+
+namespace kestral {
+
+class LinesAhead {
+ public:
+  /// Starts reading ahead from the source's next line, for the pass as the
+  /// state names it, when reading ahead is allowed and the machine has a
+  /// processor to spare; otherwise ReadSourceLine reads in turn.
+  LinesAhead();
+  /// Stops the reading and waits for it; the source is the pass's again.
+  ~LinesAhead();
+  LinesAhead(const LinesAhead&) = delete;
+  LinesAhead& operator=(const LinesAhead&) = delete;
+
+  /// The one that reads for the pass now, or nullptr.
+  static LinesAhead* Running() { return running_; }
+  /// Puts the next line into the state, as ReadSourceLine would have read it.
+  void TakeLine();
+  /// True when the line taken last was the source's last.
+  bool AtEnd();
+
+  /// On by default; tests turn it off to compare it with reading in turn.
+  static void Allow(bool allowed) { allowed_ = allowed; }
+
+ private:
+  class Queue;
+  static void Produce(void* queue);
+
+  static inline LinesAhead* running_ = nullptr;
+  static inline bool allowed_ = true;
+  std::unique_ptr<Queue> queue_;
+  platform::Worker worker_;
+};
+
+}  // namespace kestral

@@ -1,0 +1,89 @@
+// Reading the lines ahead on a second thread against reading them in turn:
+// whole runs of programs longer than the ring, with every kind of line the
+// reader treats apart, and with errors that the pass meets, or that the reader
+// meets first, deep in a pass.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+#include "source/lines_ahead.h"
+#include "test_support.h"
+
+namespace kestral {
+namespace {
+
+class LinesAheadTest : public testing::AssemblerTest {
+ protected:
+  // The outcome of `source` (with the listing) read ahead, after checking
+  // that reading it in turn gives the same.
+  testing::RunResult BothWays(const std::string& source) {
+    LinesAhead::Allow(false);
+    testing::RunResult in_turn = Assemble(source, "P");
+    LinesAhead::Allow(true);
+    testing::RunResult ahead = Assemble(source, "P");
+    EXPECT_EQ(ahead.exit_code, in_turn.exit_code);
+    EXPECT_EQ(ahead.console, in_turn.console);
+    EXPECT_EQ(ahead.com, in_turn.com);
+    EXPECT_EQ(ahead.listing, in_turn.listing);
+    return ahead;
+  }
+};
+
+// A program of about 40 lines a round: labels of every kind, equates and a
+// chain of them, OFFSET( terms, quoted characters, size words, comments with
+// quotes, CR LF and tab, a line past 64 characters and one past the limit.
+std::string Program(int from, int to) {
+  std::string text = from == 0 ? "E0 EQU E1\nE1 EQU 1\n" : "";
+  for (int i = from; i < to; ++i) {
+    const std::string n = std::to_string(i);
+    text += "C" + n + ": MOV AX,E0\n";
+    text += "\tJMP S" + n + "\n";
+    text += "S" + n + " NOP ; a comment with 'quotes'\n";
+    text += "B" + n + " DB 'x' 5 'ab' ; text\r\n";
+    text += "W" + n + ": DW 1234 ABCD\n";
+    text += "  mov byte[bx+si],'A'\n";
+    text += "  MOV AX,W" + n + "\n";
+    text += "  MOV BL,B" + n + "\n";
+    text += "  MOV DX,OFFSET(B" + n + ")+2\n";
+    text += "  MOV CX,[OFFSET(W" + n + ")+SI]\n";
+    text += "  CALL C" + n + "\n";
+    text += "Q" + n + " EQU [BX+" + std::to_string(i % 100) + "]\n";
+    text += "  MOV AX,Q" + n + "\n";
+    text += "  ADD WORD[BX],5; a line past 64 characters" + std::string(40, '.') + "\n";
+    text += "  INC DI;" + std::string(300, '-') + "\n";
+    text += "\n";
+    text += "  JNE C" + n + "\n";
+  }
+  return text;
+}
+
+TEST_F(LinesAheadTest, GivesWhatReadingInTurnGives) {
+  const std::string program = Program(0, 120);  // about 2,000 lines
+  struct Case {
+    const char* what;
+    std::string source;
+    int exit_code;
+    const char* message;  // in the console
+  };
+  const Case cases[] = {
+      {"whole program", program, 0, "Done!"},
+      {"the - line", program + "-\n" + Program(120, 123), 0, "Done!"},
+      {"end mark in a line", program + "NOP\x1A" + "JUNK\n", 0, "Done!"},
+      // Met by pass 2 after the reader has gone on.
+      {"code label as data", program + "  MOV AX,C7\n" + Program(120, 240), 1,
+       "Wrong usage of label\nError in line 2043:\n  MOV AX,C7\n"},
+      // Met by pass 3 only.
+      {"OFFSET( of no label", program + "  MOV AX,OFFSET(NOWHERE)\n" + Program(120, 125), 1,
+       "Undefined label\nError in line 2043:\n  MOV AX,OFFSET(NOWHERE)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::RunResult ahead = BothWays(c.source);
+    EXPECT_EQ(ahead.exit_code, c.exit_code);
+    EXPECT_NE(ahead.console.find(c.message), std::string::npos) << ahead.console;
+  }
+}
+
+}  // namespace
+}  // namespace kestral

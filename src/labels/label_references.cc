@@ -83,14 +83,18 @@ void MarkLabelReference(std::string& operand) {
   }
 }
 
-void ResolveLabelReference(std::string& operand) {
+bool ResolveDataLabel(std::string& operand) {
   // Only a data label's entry is read, for its address.
   LabelKind kind;
   const int at = state.Labels.Find(operand, kind);
-  if (at >= 0 && (kind == LabelKind::WordData || kind == LabelKind::ByteData)) {
-    const std::uint16_t address = state.Labels[static_cast<std::size_t>(at)].address;
-    AssignMemoryOperand(operand, kind == LabelKind::WordData ? "WORD" : "BYTE", address);
-  }
+  if (at < 0 || (kind != LabelKind::WordData && kind != LabelKind::ByteData)) return false;
+  const std::uint16_t address = state.Labels[static_cast<std::size_t>(at)].address;
+  AssignMemoryOperand(operand, kind == LabelKind::WordData ? "WORD" : "BYTE", address);
+  return true;
+}
+
+void ResolveLabelReference(std::string& operand) {
+  ResolveDataLabel(operand);
   if (!ContainsOffsetTerm(operand)) return;
 
   // Take a bracket form off, as long as the operand really ends with its "]".

@@ -18,4 +18,10 @@ void MarkLabelReference(std::string& operand);
 /// Stops with "Missing close bracket" or "Undefined label".
 void ResolveLabelReference(std::string& operand);
 
+/// The first step of ResolveLabelReference alone: a data label's name becomes
+/// "BYTE [addr]" or "WORD [addr]"; true when it did. It reads only the label
+/// table, so the lines read ahead in pass 3 take it before the pass comes to
+/// them, and the pass's own step then finds nothing left to do.
+bool ResolveDataLabel(std::string& operand);
+
 }  // namespace kestral

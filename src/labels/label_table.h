@@ -77,6 +77,13 @@ class LabelTable {
   void FetchSlot(std::uint32_t slot) const {
     if (slot != kNoSlot) __builtin_prefetch(&index_[slot]);
   }
+  /// Later, when the slot has come: fetches the entry it names, whose address
+  /// a data label or a jump target reads.
+  void FetchEntry(std::uint32_t slot) const {
+    if (slot == kNoSlot) return;
+    const std::int32_t at = index_[slot].at;
+    if (at >= 0) __builtin_prefetch(&entries_[static_cast<std::size_t>(at)]);
+  }
   /// The same as Lookup, trying first the entry after the one it gave last: the
   /// labels of the lines come in every pass in the order pass 1 added them.
   LabelEntry* LookUpLineLabel(std::string_view name);

@@ -15,10 +15,11 @@
 namespace kestral::platform {
 namespace {
 
-// About a microsecond of spinning, then a millisecond or two of yielding;
-// past that the other side is held up (a slow disk, a paused terminal) and
-// the wait sleeps, a tenth of a millisecond at a time.
-constexpr unsigned kSpinSteps = 64;
+// A hundred microseconds or so of spinning: the other side mostly comes within
+// that, and a processor given away may not come back for milliseconds. Then a
+// millisecond or two of yielding; past that the other side is held up (a slow
+// disk, a paused terminal) and the wait sleeps, a tenth of a millisecond at a time.
+constexpr unsigned kSpinSteps = 4096;
 constexpr unsigned kYieldSteps = 2048;
 
 #if defined(_WIN32)

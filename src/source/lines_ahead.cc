@@ -18,7 +18,9 @@
 #include <new>
 
 #include "assembly_state.h"
+#include "labels/label_references.h"
 #include "source/line_reader.h"
+#include "source/tables.h"
 
 namespace kestral {
 
@@ -74,7 +76,7 @@ class LinesAhead::Queue {
   static constexpr std::uint64_t kBatch = 16;
   static constexpr std::uint64_t kFetchAhead = 8;
 
-  explicit Queue(SplitMode mode) : mode_(mode) {}
+  Queue(SplitMode mode, bool resolve) : mode_(mode), resolve_(resolve) {}
 
   // The reading thread.
   void Produce() {
@@ -138,6 +140,12 @@ class LinesAhead::Queue {
       state.Labels.FetchSlot(later.slots[0]);
       state.Labels.FetchSlot(later.slots[1]);
     }
+    if (at + kFetchAhead / 4 < known_filled_) {
+      // And by now its index slots.
+      const LineHead& later = HeadOf(at + kFetchAhead / 4);
+      state.Labels.FetchEntry(later.slots[0]);
+      state.Labels.FetchEntry(later.slots[1]);
+    }
     return HeadOf(at);
   }
 
@@ -146,6 +154,17 @@ class LinesAhead::Queue {
   std::exception_ptr error;  // of the line that failed, which is the last
 
  private:
+  // The index slot that the operand's lookup reads first: of the operand as a
+  // name, or of the name in its OFFSET( term.
+  static std::uint32_t SlotToFetch(std::string_view operand) {
+    const std::uint32_t slot = state.Labels.SlotToFetch(operand);
+    if (slot != LabelTable::kNoSlot || !ContainsOffsetTerm(operand)) return slot;
+    const std::size_t open = operand.find("OFFSET(") + 7;
+    const std::size_t close = operand.find(')', open);
+    if (close == std::string_view::npos) return slot;
+    return state.Labels.SlotToFetch(operand.substr(open, close - open));
+  }
+
   const LineHead& HeadOf(std::uint64_t line) const {
     return *std::launder(reinterpret_cast<const LineHead*>(slots_[line % kSlots].bytes));
   }
@@ -174,6 +193,11 @@ class LinesAhead::Queue {
     std::uint8_t failed = 0;
     try {
       ReadLineInto(fields_, kinds, mode_);
+      if (resolve_) {
+        // The labels are placed: their addresses no longer change.
+        if (ResolveDataLabel(fields_.SecondOperand)) kinds.second_replaced = true;
+        if (ResolveDataLabel(fields_.FirstOperand)) kinds.first_replaced = true;
+      }
     } catch (...) {
       error = std::current_exception();
       failed = kFailedReading;
@@ -212,8 +236,8 @@ class LinesAhead::Queue {
       head.slots[0] = LabelTable::kNoSlot;
       head.slots[1] = LabelTable::kNoSlot;
       if (mode_.labels_collected) {
-        head.slots[0] = state.Labels.SlotToFetch(f.SecondOperand);
-        head.slots[1] = state.Labels.SlotToFetch(f.FirstOperand);
+        head.slots[0] = SlotToFetch(f.SecondOperand);
+        head.slots[1] = SlotToFetch(f.FirstOperand);
       }
       HandOverBeforeWaiting(made);
       try {
@@ -228,7 +252,8 @@ class LinesAhead::Queue {
   }
 
   const SplitMode mode_;
-  LineFields fields_;  // the reader's own
+  const bool resolve_;  // the data labels too (pass 3)
+  LineFields fields_;   // the reader's own
   std::array<Slot, kSlots> slots_;
   alignas(64) std::atomic<std::uint64_t> filled_{0};  // slots handed to the pass
   alignas(64) std::atomic<std::uint64_t> freed_{0};   // slots the pass is done with
@@ -244,7 +269,8 @@ LinesAhead::LinesAhead() {
   if (!allowed_ || running_ != nullptr || !platform::WorkerHelps()) return;
   // From here on no lookup changes the table, so the reader may look up beside the pass.
   state.Labels.Settle();
-  queue_ = std::make_unique<Queue>(SplitMode{state.Pass == 1, state.LabelsCollected});
+  queue_ = std::make_unique<Queue>(SplitMode{state.Pass == 1, state.LabelsCollected},
+                                   state.Pass == 3);
   if (!worker_.Start(&LinesAhead::Produce, queue_.get())) {
     queue_.reset();
     return;

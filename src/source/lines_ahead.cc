@@ -258,7 +258,8 @@ class LinesAhead::Queue {
   alignas(64) std::atomic<std::uint64_t> filled_{0};  // slots handed to the pass
   alignas(64) std::atomic<std::uint64_t> freed_{0};   // slots the pass is done with
   std::atomic<bool> stop_{false};
-  alignas(64) std::uint64_t taken_ = 0;  // the pass's own
+  // The pass's own, on a cache line that the reader does not write.
+  alignas(64) std::uint64_t taken_ = 0;
   std::uint64_t known_filled_ = 0;
 
  public:

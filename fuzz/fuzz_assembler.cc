@@ -206,6 +206,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   });
   kestral::state.ReadSector = ReadFakeSector;
   kestral::state.WriteSector = WriteFakeSector;
+  // The inputs are short: the first run of each reads its lines ahead all the same.
+  kestral::LinesAhead::SetLeastLines(0);
   return 0;
 }
 

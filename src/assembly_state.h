@@ -65,6 +65,7 @@ struct AssemblyState {
   std::uint16_t Origin = 0x0100;
   std::uint16_t LocationCounter = 0;  // arithmetic on it wraps at 10000h
   std::int64_t LineNumber = 0;
+  std::int64_t SourceLines = 0;  // the lines pass 1 read
   int Pass = 0;
   bool ListingEnabled = false;
   bool BootSectorMode = false;

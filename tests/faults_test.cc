@@ -346,12 +346,13 @@ std::string CountingSource(std::uint32_t first, std::uint32_t last) {
 }
 
 // The source changes before pass 3, and the line that is new stops it. The
-// lines are read and split ahead of the pass, so the reading meets the error
-// first; the pass must still stop at that line, with every byte before it.
+// source is long enough for its lines to be read and split ahead of the pass,
+// so the reading meets the error first; the pass must still stop at that
+// line, with every byte before it.
 TEST_F(FaultTest, SourceChangedForPassThreeStopsAtTheChangedLine) {
-  const std::string good = "S: " + CountingSource(1, 2000);
-  const std::string changed = "S: " + CountingSource(1, 1499) + "Q: XYZZY 1\n" +
-                              CountingSource(1501, 2000);
+  const std::string good = "S: " + CountingSource(1, 60000);
+  const std::string changed = "S: " + CountingSource(1, 49999) + "Q: XYZZY 1\n" +
+                              CountingSource(50001, 60000);
   FifoSource fifo("T.ASM");
   Child child({"T.ASM"});
   ASSERT_TRUE(fifo.Pass(child, good));
@@ -361,10 +362,10 @@ TEST_F(FaultTest, SourceChangedForPassThreeStopsAtTheChangedLine) {
   fifo.Close();
   EXPECT_EQ(child.Wait(), 1);
   std::string console = Console();
-  EXPECT_NE(console.find("Unknown command: XYZZY\nError in line 1500:\nQ: XYZZY 1\n"),
+  EXPECT_NE(console.find("Unknown command: XYZZY\nError in line 50000:\nQ: XYZZY 1\n"),
             std::string::npos)
       << console;
-  EXPECT_EQ(ReadFile("T.COM"), CountingBytes(1499));
+  EXPECT_EQ(ReadFile("T.COM"), CountingBytes(49999));
   ExpectNoCrashText(console);
 }
 

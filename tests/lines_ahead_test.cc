@@ -4,9 +4,14 @@
 // meets first, deep in a pass.
 #include <gtest/gtest.h>
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 #include <string>
 #include <string_view>
 
+#include "platform/worker.h"
 #include "source/lines_ahead.h"
 #include "test_support.h"
 
@@ -15,6 +20,16 @@ namespace {
 
 class LinesAheadTest : public testing::AssemblerTest {
  protected:
+  // Short sources are read ahead too, here.
+  void SetUp() override {
+    AssemblerTest::SetUp();
+    LinesAhead::SetLeastLines(0);
+  }
+  void TearDown() override {
+    LinesAhead::SetLeastLines(LinesAhead::kLeastLines);
+    AssemblerTest::TearDown();
+  }
+
   // The outcome of `source` (with the listing) read ahead, after checking
   // that reading it in turn gives the same.
   testing::RunResult BothWays(const std::string& source) {
@@ -84,6 +99,27 @@ TEST_F(LinesAheadTest, GivesWhatReadingInTurnGives) {
     EXPECT_NE(ahead.console.find(c.message), std::string::npos) << ahead.console;
   }
 }
+
+#if defined(__linux__)
+// A process held to one processor (taskset, a container's share) reads in
+// turn: a second thread could only take turns with the first.
+TEST(WorkerHelps, CountsTheProcessorsTheProcessMayUse) {
+  cpu_set_t before;
+  ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (CPU_ISSET(cpu, &before)) {
+      CPU_SET(cpu, &one);
+      break;
+    }
+  }
+  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+  EXPECT_FALSE(platform::WorkerHelps());
+  ASSERT_EQ(sched_setaffinity(0, sizeof before, &before), 0);
+  EXPECT_EQ(platform::WorkerHelps(), CPU_COUNT(&before) > 1);
+}
+#endif
 
 }  // namespace
 }  // namespace kestral

@@ -82,6 +82,7 @@ void CollectLabels() {
     NextLine();
     if (!state.Fields.Label.empty()) DefineLabel();
   } while (!SourceAtEnd());
+  state.SourceLines = state.LineNumber;
   state.LabelsCollected = true;
   ReopenSource();
   platform::ConsoleEndLine();

@@ -8,6 +8,11 @@
 #include <thread>
 #endif
 
+#if defined(__linux__)
+#include <pthread.h>
+#include <sched.h>
+#endif
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -40,9 +45,17 @@ DWORD WINAPI RunJob(LPVOID job) {
 
 bool WorkerHelps() {
 #if defined(_WIN32)
-  SYSTEM_INFO info;
-  GetSystemInfo(&info);
-  return info.dwNumberOfProcessors > 1;
+  DWORD_PTR process = 0, system = 0;
+  if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system)) {
+    return (process & (process - 1)) != 0;  // more than one bit
+  }
+  return false;
+#elif defined(__linux__)
+  // The processors this process may run on (taskset, a container's share),
+  // not those of the machine.
+  cpu_set_t allowed;
+  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) return CPU_COUNT(&allowed) > 1;
+  return std::thread::hardware_concurrency() > 1;
 #else
   return std::thread::hardware_concurrency() > 1;
 #endif
@@ -59,11 +72,26 @@ bool Worker::Start(void (*work)(void*), void* context) {
   }
   thread_ = handle;
 #else
+  std::thread* thread = nullptr;
   try {
-    thread_ = new std::thread(work, context);
+    thread = new std::thread(work, context);
   } catch (const std::exception&) {
     return false;  // no thread to be had: the caller reads the lines itself
   }
+  thread_ = thread;
+#if defined(__linux__)
+  // A new thread may start on its creator's processor, and the two would then
+  // take turns there until the system moves one of them, milliseconds later;
+  // so the worker keeps off the processor its creator is on now. Should the
+  // system refuse, the worker runs wherever the system puts it.
+  cpu_set_t allowed;
+  const int here = sched_getcpu();
+  if (here >= 0 && sched_getaffinity(0, sizeof allowed, &allowed) == 0 &&
+      CPU_ISSET(here, &allowed) && CPU_COUNT(&allowed) > 1) {
+    CPU_CLR(here, &allowed);
+    pthread_setaffinity_np(thread->native_handle(), sizeof allowed, &allowed);
+  }
+#endif
 #endif
   return true;
 }

@@ -267,7 +267,8 @@ class LinesAhead::Queue {
 };
 
 LinesAhead::LinesAhead() {
-  if (!allowed_ || running_ != nullptr || !platform::WorkerHelps()) return;
+  if (!allowed_ || running_ != nullptr || state.SourceLines < least_lines_) return;
+  if (!platform::WorkerHelps()) return;
   // From here on no lookup changes the table, so the reader may look up beside the pass.
   state.Labels.Settle();
   queue_ = std::make_unique<Queue>(SplitMode{state.Pass == 1, state.LabelsCollected},

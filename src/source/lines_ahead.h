@@ -6,6 +6,7 @@
 // look them up, and passes 2 and 3 only place them.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "platform/worker.h"
@@ -15,8 +16,9 @@ namespace kestral {
 class LinesAhead {
  public:
   /// Starts reading ahead from the source's next line, for the pass as the
-  /// state names it, when reading ahead is allowed and the machine has a
-  /// processor to spare; otherwise ReadSourceLine reads in turn.
+  /// state names it, when reading ahead is allowed, the source has at least
+  /// the least number of lines, and the machine has a processor to spare;
+  /// otherwise ReadSourceLine reads in turn.
   LinesAhead();
   /// Stops the reading and waits for it; the source is the pass's again.
   ~LinesAhead();
@@ -33,12 +35,19 @@ class LinesAhead {
   /// On by default; tests turn it off to compare it with reading in turn.
   static void Allow(bool allowed) { allowed_ = allowed; }
 
+  /// Below this many lines (as pass 1 counted them) the start of the thread
+  /// and the handing over cost about what they save, so the lines are read in
+  /// turn; tests set 0 to read ahead any source.
+  static constexpr std::int64_t kLeastLines = 50000;
+  static void SetLeastLines(std::int64_t lines) { least_lines_ = lines; }
+
  private:
   class Queue;
   static void Produce(void* queue);
 
   static inline LinesAhead* running_ = nullptr;
   static inline bool allowed_ = true;
+  static inline std::int64_t least_lines_ = kLeastLines;
   std::unique_ptr<Queue> queue_;
   platform::Worker worker_;
 };

@@ -271,8 +271,12 @@ LinesAhead::LinesAhead() {
   if (!platform::WorkerHelps()) return;
   // From here on no lookup changes the table, so the reader may look up beside the pass.
   state.Labels.Settle();
-  queue_ = std::make_unique<Queue>(SplitMode{state.Pass == 1, state.LabelsCollected},
-                                   state.Pass == 3);
+  try {
+    queue_ = std::make_unique<Queue>(SplitMode{state.Pass == 1, state.LabelsCollected},
+                                     state.Pass == 3);
+  } catch (const std::bad_alloc&) {
+    return;  // no room for the ring: the pass reads in turn, which needs none
+  }
   if (!worker_.Start(&LinesAhead::Produce, queue_.get())) {
     queue_.reset();
     return;

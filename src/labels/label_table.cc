@@ -231,54 +231,29 @@ int LabelTable::Append(std::string_view name, LabelKind kind, std::string_view e
 }
 
 std::string_view LabelTable::FollowEquates(std::string_view text) {
-  int first = FindEquate(text);
+  const int first = FindEquate(text);
   if (first < 0) return text;
-  if (!chains_known_) {
-    chain_end_.assign(entries_.size(), -1);
-    chains_known_ = true;
-  }
-  // Follow the chain from `first` to an entry whose text names no later equate,
-  // then record that end for every entry on the way.
-  if (chain_end_[static_cast<std::size_t>(first)] >= 0) {
-    return EquateText(
-        entries_[static_cast<std::size_t>(chain_end_[static_cast<std::size_t>(first)])]);
-  }
-  std::vector<std::int32_t>& path = chain_path_;
-  path.clear();
-  std::int32_t at = first;
-  std::int32_t end = -1;
-  for (;;) {
-    if (chain_end_[static_cast<std::size_t>(at)] >= 0) {
-      end = chain_end_[static_cast<std::size_t>(at)];
-      break;
-    }
-    path.push_back(at);
-    int next = FindEquate(EquateText(entries_[static_cast<std::size_t>(at)]));
-    if (next <= at) {
-      end = at;
-      break;
-    }
-    at = next;
-  }
-  for (std::int32_t visited : path) chain_end_[static_cast<std::size_t>(visited)] = end;
-  return EquateText(entries_[static_cast<std::size_t>(end)]);
+  if (!chains_known_) FollowEveryChain();
+  return EquateText(
+      entries_[static_cast<std::size_t>(chain_end_[static_cast<std::size_t>(first)])]);
 }
 
-void LabelTable::Settle() {
-  if (!waiting_.empty()) InsertWaiting();
-  if (equate_texts_.empty()) return;
-  if (!chains_known_) {
-    chain_end_.assign(entries_.size(), -1);
-    chains_known_ = true;
-  }
+void LabelTable::FollowEveryChain() {
+  chain_end_.assign(entries_.size(), -1);
   // From the last entry back: a chain goes only to later entries, whose ends
-  // are known by then.
+  // are known by then. It ends at an entry whose text names no later equate.
   for (std::size_t i = entries_.size(); i-- > 0;) {
-    if (entries_[i].kind != LabelKind::EquateLabel || chain_end_[i] >= 0) continue;
+    if (entries_[i].kind != LabelKind::EquateLabel) continue;
     const int next = FindEquate(EquateText(entries_[i]));
     chain_end_[i] = next > static_cast<int>(i) ? chain_end_[static_cast<std::size_t>(next)]
                                                : static_cast<std::int32_t>(i);
   }
+  chains_known_ = true;
+}
+
+void LabelTable::Settle() {
+  if (!waiting_.empty()) InsertWaiting();
+  if (!equate_texts_.empty() && !chains_known_) FollowEveryChain();
 }
 
 void LabelTable::Clear() {

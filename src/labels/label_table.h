@@ -181,6 +181,7 @@ class LabelTable {
   LabelEntry* EntryAt(int at) { return at < 0 ? nullptr : &entries_[static_cast<std::size_t>(at)]; }
   const IndexSlot* FirstSlot(std::string_view name) const;
   std::string_view FollowEquates(std::string_view text);
+  void FollowEveryChain();
   const IndexSlot* Probe(std::string_view name, std::uint64_t hash) const;
   int FindEquate(std::string_view name) const;
   void Insert(std::size_t at, std::uint64_t hash) const;
@@ -208,8 +209,9 @@ class LabelTable {
   NameShapes equate_shapes_;  // of the equates' names
   NameBits equate_bits_;
   NameBits name_bits_;  // of every name
-  std::vector<std::int32_t> chain_end_;  // per entry: where its equate chain ends
-  std::vector<std::int32_t> chain_path_;
+  // Per entry: where its equate chain ends, for every equate at once, from the
+  // first SubstituteEquates after an Append on.
+  std::vector<std::int32_t> chain_end_;
   bool chains_known_ = false;
   // Written by every line's lookup of its label, while the lines read ahead
   // look up the names above: a cache line of its own, so that the two

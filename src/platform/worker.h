@@ -6,8 +6,8 @@
 
 namespace kestral::platform {
 
-/// True when the machine has a processor to spare, so that a worker runs beside
-/// the assembly rather than in turns with it.
+/// True when the process may use more than one processor, so that a worker
+/// runs beside the assembly rather than in turns with it.
 bool WorkerHelps();
 
 /// Runs `work(context)` on a thread of its own, from Start to Join.

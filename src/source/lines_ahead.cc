@@ -114,23 +114,15 @@ class LinesAhead::Queue {
     if (at % kBatch == 0) {
       // Every slot before this one is done with.
       freed_.store(at, std::memory_order_release);
-      if (known_filled_ < at + kBatch) {
-        // The reader may have handed more over.
-        const std::uint64_t before = known_filled_;
-        known_filled_ = filled_.load(std::memory_order_acquire);
-        for (std::uint64_t i = before > at ? before : at; i < known_filled_ && i < at + kFetchAhead;
-             ++i) {
-          FetchToRead(i);
-        }
-      }
+      // The reader may have handed more over.
+      if (known_filled_ < at + kBatch) Refill(at, filled_.load(std::memory_order_acquire));
     }
     if (at == known_filled_) {
       freed_.store(at, std::memory_order_release);
       unsigned steps = 0;
-      while ((known_filled_ = filled_.load(std::memory_order_acquire)) == at) {
-        platform::WaitStep(steps);
-      }
-      for (std::uint64_t i = at; i < known_filled_ && i < at + kFetchAhead; ++i) FetchToRead(i);
+      std::uint64_t filled;
+      while ((filled = filled_.load(std::memory_order_acquire)) == at) platform::WaitStep(steps);
+      Refill(at, filled);
     }
     taken_ = at + 1;
     if (at + kFetchAhead < known_filled_) FetchToRead(at + kFetchAhead);
@@ -163,6 +155,16 @@ class LinesAhead::Queue {
     const std::size_t close = operand.find(')', open);
     if (close == std::string_view::npos) return slot;
     return state.Labels.SlotToFetch(operand.substr(open, close - open));
+  }
+
+  // The pass has learned that `filled` slots are handed over: those of them
+  // within the next few from `at` that it has not fetched yet are fetched now.
+  void Refill(std::uint64_t at, std::uint64_t filled) {
+    for (std::uint64_t i = known_filled_ > at ? known_filled_ : at;
+         i < filled && i < at + kFetchAhead; ++i) {
+      FetchToRead(i);
+    }
+    known_filled_ = filled;
   }
 
   const LineHead& HeadOf(std::uint64_t line) const {

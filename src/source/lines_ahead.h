@@ -1,9 +1,8 @@
-// Reading ahead: while a pass runs, a second thread reads and splits the
+// Reading ahead: while pass 2 or 3 runs, a second thread reads and splits the
 // source's lines, up to a few hundred ahead of the pass, and ReadSourceLine
 // takes them from it in order, with the fields, kinds and errors that reading
-// them in turn would give. The split only reads the label table, which no pass
-// changes in what a split looks at: pass 1 adds labels, but its split does not
-// look them up, and passes 2 and 3 only place them.
+// them in turn would give. The split only reads the label table, and these
+// passes change nothing in it that a split looks at: they only place labels.
 #pragma once
 
 #include <cstdint>

@@ -18,15 +18,14 @@ void AssignMemoryOperand(std::string& operand, std::string_view size_word, std::
   operand.assign(size_word).append(" [").append(HexWord(address)).push_back(']');
 }
 
-bool IsTransfer() {
-  return state.Class == InstructionClass::ShortJump ||
-         state.Class == InstructionClass::NearTransfer ||
-         state.Class == InstructionClass::FarTransfer;
+bool IsTransfer(InstructionClass klass) {
+  return klass == InstructionClass::ShortJump || klass == InstructionClass::NearTransfer ||
+         klass == InstructionClass::FarTransfer;
 }
 
 // A DS count must be known in pass 2, where an OFFSET( term is only a placeholder.
-void RefuseOffsetCount() {
-  if (state.Class == InstructionClass::DataDirective && state.Fields.Mnemonic == "DS") {
+void RefuseOffsetCount(const OperandStatement& statement) {
+  if (statement.klass == InstructionClass::DataDirective && statement.mnemonic == "DS") {
     ReportError("DS count cannot be an OFFSET( term");
   }
 }
@@ -38,7 +37,9 @@ std::string AddressText(const LabelEntry& entry) { return HexWord(entry.address)
 void ResolveOffsetTerm(std::string& operand) {
   std::size_t close = operand.size() > 8 ? operand.find(')', 8) : std::string::npos;
   if (close == std::string::npos) ReportError("Missing close bracket");
-  const LabelEntry* entry = FindLabel(std::string_view(operand).substr(7, close - 7));
+  // The name is the operand's, never the line's label: the lookup only reads
+  // the table, and may run beside the pass on a line read ahead.
+  const LabelEntry* entry = state.Labels.Lookup(std::string_view(operand).substr(7, close - 7));
   // An equate has no address to take.
   if (entry == nullptr || entry->kind == LabelKind::EquateLabel) ReportError("Undefined label");
   std::string value = AddressText(*entry);
@@ -62,11 +63,17 @@ void ResolveOffsetTerm(std::string& operand) {
   }
 }
 
+OperandStatement StateStatement() {
+  return {state.Class, state.Fields.Mnemonic, state.OffsetOperands};
+}
+
 }  // namespace
 
-void MarkLabelReference(std::string& operand) {
+void MarkLabelReference(std::string& operand) { MarkLabelReferenceOf(operand, StateStatement()); }
+
+void MarkLabelReferenceOf(std::string& operand, const OperandStatement& statement) {
   if (BeginsWith(operand, "OFFSET(")) {
-    RefuseOffsetCount();
+    RefuseOffsetCount(statement);
     // The placeholder is a number, as the address is in pass 3: a label named
     // FFFF must not capture it, or the two passes would size it differently.
     operand = "FFFF";
@@ -78,7 +85,7 @@ void MarkLabelReference(std::string& operand) {
     operand = "BYTE [FFFF]";
   } else if (kind == LabelKind::WordData) {
     operand = "WORD [FFFF]";
-  } else if (!IsTransfer()) {
+  } else if (!IsTransfer(statement.klass)) {
     ReportError("\aWrong usage of label");
   }
 }
@@ -94,6 +101,10 @@ bool ResolveDataLabel(std::string& operand) {
 }
 
 void ResolveLabelReference(std::string& operand) {
+  ResolveLabelReferenceOf(operand, StateStatement());
+}
+
+void ResolveLabelReferenceOf(std::string& operand, const OperandStatement& statement) {
   ResolveDataLabel(operand);
   if (!ContainsOffsetTerm(operand)) return;
 
@@ -115,7 +126,7 @@ void ResolveLabelReference(std::string& operand) {
   }
   bool resolved = BeginsWith(operand, "OFFSET(");
   if (resolved) {
-    RefuseOffsetCount();
+    RefuseOffsetCount(statement);
     ResolveOffsetTerm(operand);
   }
   switch (form) {
@@ -125,7 +136,8 @@ void ResolveLabelReference(std::string& operand) {
     case Form::kNone: break;
   }
   if (resolved && form != Form::kNone) {
-    std::string& slot = state.OffsetOperands[state.OffsetOperands[0].empty() ? 0 : 1];
+    auto& kept = statement.offset_operands;
+    std::string& slot = kept[kept[0].empty() ? 0 : 1];
     slot = operand;
   }
 }

@@ -61,11 +61,10 @@ void ClassifyOperand(std::string_view text, OperandKind& kind) {
   if (BeginsWith(text, "BYTE [")) kind = OperandKind::ByteMemory;
 }
 
-void AdjustOperandKinds() {
-  std::string_view first = state.Fields.FirstOperand;
-  std::string_view second = state.Fields.SecondOperand;
-  OperandKind& first_kind = state.FirstKind;
-  OperandKind& second_kind = state.SecondKind;
+namespace {
+
+void AdjustOperandKinds(std::string_view first, std::string_view second, OperandKind& first_kind,
+                        OperandKind& second_kind) {
   if (BeginsWithBracket(second) && first_kind == OperandKind::ByteRegister)
     second_kind = OperandKind::ByteMemory;
   if (BeginsWithBracket(second) && first_kind == OperandKind::WordRegister)
@@ -83,12 +82,25 @@ void AdjustOperandKinds() {
   if (BeginsWith(first, "WORD ")) first_kind = OperandKind::WordMemory;
 }
 
+}  // namespace
+
+void AdjustOperandKinds() {
+  AdjustOperandKinds(state.Fields.FirstOperand, state.Fields.SecondOperand, state.FirstKind,
+                     state.SecondKind);
+}
+
+void ClassifyOperandsOf(std::string_view first, std::string_view second,
+                        OperandKind& first_kind, OperandKind& second_kind) {
+  first_kind = OperandKind::Immediate;
+  second_kind = OperandKind::Immediate;
+  ClassifyOperand(second, second_kind);
+  ClassifyOperand(first, first_kind);
+  AdjustOperandKinds(first, second, first_kind, second_kind);
+}
+
 void ClassifyOperands() {
-  state.FirstKind = OperandKind::Immediate;
-  state.SecondKind = OperandKind::Immediate;
-  ClassifyOperand(state.Fields.SecondOperand, state.SecondKind);
-  ClassifyOperand(state.Fields.FirstOperand, state.FirstKind);
-  AdjustOperandKinds();
+  ClassifyOperandsOf(state.Fields.FirstOperand, state.Fields.SecondOperand, state.FirstKind,
+                   state.SecondKind);
 }
 
 int ByteRegisterNumber(std::string_view text) {

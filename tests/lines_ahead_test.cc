@@ -73,6 +73,12 @@ std::string Program(int from, int to) {
   return text;
 }
 
+std::string Filler(int lines) {
+  std::string text;
+  for (int i = 0; i < lines; ++i) text += "; a line of nothing but a comment\n";
+  return text;
+}
+
 TEST_F(LinesAheadTest, GivesWhatReadingInTurnGives) {
   const std::string program = Program(0, 120);  // about 2,000 lines
   struct Case {
@@ -83,11 +89,25 @@ TEST_F(LinesAheadTest, GivesWhatReadingInTurnGives) {
   };
   const Case cases[] = {
       {"whole program", program, 0, "Done!"},
+      // A resolved OFFSET( term in brackets keeps a 16-bit displacement, also
+      // for an address that would fit in 8 bits as a signed number.
+      {"OFFSET( near the top",
+       Filler(2000) + "  DS FE80\nX DB 1\n  MOV CX,[OFFSET(X)+SI]\n  PUSH [OFFSET(X)+DI]\n", 0,
+       "Done!"},
       {"the - line", program + "-\n" + Program(120, 123), 0, "Done!"},
       {"end mark in a line", program + "NOP\x1A" + "JUNK\n", 0, "Done!"},
+      // Met by pass 1, by a reader and by the pass itself.
+      {"unknown command", program + "  FOO AX\n" + Program(120, 240), 1,
+       "Unknown command: AX\nError in line 2043:\n  FOO AX\n"},
+      {"unknown command first", "  FOO AX\n" + program, 1,
+       "Unknown command: AX\nError in line 1:\n  FOO AX\n"},
+      {"label defined twice", program + "C5: NOP\n" + Program(120, 240), 1,
+       "Duplicate label\nError in line 2043:\nC5: NOP\n"},
       // Met by pass 2 after the reader has gone on.
       {"code label as data", program + "  MOV AX,C7\n" + Program(120, 240), 1,
        "Wrong usage of label\nError in line 2043:\n  MOV AX,C7\n"},
+      {"DS count as an OFFSET( term", program + "  DS OFFSET(C1)\n" + Program(120, 240), 1,
+       "DS count cannot be an OFFSET( term\nError in line 2043:\n  DS OFFSET(C1)\n"},
       // Met by pass 3 only.
       {"OFFSET( of no label", program + "  MOV AX,OFFSET(NOWHERE)\n" + Program(120, 125), 1,
        "Undefined label\nError in line 2043:\n  MOV AX,OFFSET(NOWHERE)\n"},
@@ -103,7 +123,7 @@ TEST_F(LinesAheadTest, GivesWhatReadingInTurnGives) {
 #if defined(__linux__)
 // A process held to one processor (taskset, a container's share) reads in
 // turn: a second thread could only take turns with the first.
-TEST(WorkerHelps, CountsTheProcessorsTheProcessMayUse) {
+TEST(ProcessorsToUse, CountsOnlyThoseTheProcessMayUse) {
   cpu_set_t before;
   ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
   cpu_set_t one;
@@ -115,9 +135,9 @@ TEST(WorkerHelps, CountsTheProcessorsTheProcessMayUse) {
     }
   }
   ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
-  EXPECT_FALSE(platform::WorkerHelps());
+  EXPECT_EQ(platform::ProcessorsToUse(), 1u);
   ASSERT_EQ(sched_setaffinity(0, sizeof before, &before), 0);
-  EXPECT_EQ(platform::WorkerHelps(), CPU_COUNT(&before) > 1);
+  EXPECT_EQ(platform::ProcessorsToUse(), static_cast<unsigned>(CPU_COUNT(&before)));
 }
 #endif
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <exception>
 #include <new>
+#include <optional>
 
 #include "assembly_state.h"
 #include "driver/boot_sector.h"
@@ -76,12 +77,17 @@ void CollectLabels() {
   platform::ConsoleStartCounter("Searching for labels: ");
   state.LineNumber = 0;
   state.LabelsCollected = false;
-  // This pass does little beside reading: it reads in turn, as reading ahead
-  // would only add the handing over.
-  do {
-    NextLine();
-    if (!state.Fields.Label.empty()) DefineLabel();
-  } while (!SourceAtEnd());
+  {
+    // Pass 1 learns how long the source is: it reads ahead once it has read
+    // as many lines as make that worth it.
+    std::optional<LinesAhead> ahead;
+    const std::int64_t start_ahead = LinesAhead::LeastLines();
+    do {
+      if (state.LineNumber == start_ahead) ahead.emplace();
+      NextLine();
+      if (!state.Fields.Label.empty()) DefineLabel();
+    } while (!SourceAtEnd());
+  }
   state.SourceLines = state.LineNumber;
   state.LabelsCollected = true;
   ReopenSource();
@@ -100,9 +106,11 @@ void LocateLabels() {
       if (!state.Fields.Label.empty()) PlaceLabel();
       // A source without labels has nothing to place and is not sized.
       if (!state.Labels.Empty()) {
-        MarkLabelReference(state.Fields.SecondOperand);
-        MarkLabelReference(state.Fields.FirstOperand);
-        ClassifyOperands();
+        if (!LinesAhead::TookOperandSteps()) {
+          MarkLabelReference(state.Fields.SecondOperand);
+          MarkLabelReference(state.Fields.FirstOperand);
+          ClassifyOperands();
+        }
         InstructionLength();
       } else {
         CheckIncludeFileName();
@@ -132,11 +140,13 @@ void Assemble() {
       NextLine();
       CheckLabelPlacement();
       if (state.ListingEnabled) BeginListingLine();
-      ResolveLabelReference(state.Fields.SecondOperand);
-      ResolveLabelReference(state.Fields.FirstOperand);
-      ClassifyOperands();
-      if (state.Class == InstructionClass::StackOp) {
+      if (!LinesAhead::TookOperandSteps()) {
+        ResolveLabelReference(state.Fields.SecondOperand);
         ResolveLabelReference(state.Fields.FirstOperand);
+        ClassifyOperands();
+        if (state.Class == InstructionClass::StackOp) {
+          ResolveLabelReference(state.Fields.FirstOperand);
+        }
       }
       state.LineByteCount = 0;
       EncodeInstruction();

@@ -43,22 +43,26 @@ DWORD WINAPI RunJob(LPVOID job) {
 
 }  // namespace
 
-bool WorkerHelps() {
+unsigned ProcessorsToUse() {
+  unsigned count = 0;
 #if defined(_WIN32)
   DWORD_PTR process = 0, system = 0;
   if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system)) {
-    return (process & (process - 1)) != 0;  // more than one bit
+    for (; process != 0; process &= process - 1) ++count;
   }
-  return false;
 #elif defined(__linux__)
   // The processors this process may run on (taskset, a container's share),
   // not those of the machine.
   cpu_set_t allowed;
-  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) return CPU_COUNT(&allowed) > 1;
-  return std::thread::hardware_concurrency() > 1;
+  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+    count = static_cast<unsigned>(CPU_COUNT(&allowed));
+  } else {
+    count = std::thread::hardware_concurrency();
+  }
 #else
-  return std::thread::hardware_concurrency() > 1;
+  count = std::thread::hardware_concurrency();
 #endif
+  return count == 0 ? 1 : count;
 }
 
 bool Worker::Start(void (*work)(void*), void* context) {

@@ -1,14 +1,15 @@
-// A second thread, for the work that can run ahead of the assembly: the reading
-// and splitting of the source's lines. The two sides hand work over through
-// atomics and wait for each other with WaitStep, which spins for a moment,
-// then gives the processor away, and sleeps only when the wait has lasted.
+// Threads of their own, for the work that can run ahead of the assembly: the
+// reading and splitting of the source's lines. The sides hand work over
+// through atomics and wait for each other with WaitStep, which spins for a
+// moment, then gives the processor away, and sleeps only when the wait has
+// lasted.
 #pragma once
 
 namespace kestral::platform {
 
-/// True when the process may use more than one processor, so that a worker
-/// runs beside the assembly rather than in turns with it.
-bool WorkerHelps();
+/// The number of processors the process may use (at least 1): a worker helps
+/// only when it can run beside the assembly rather than in turns with it.
+unsigned ProcessorsToUse();
 
 /// Runs `work(context)` on a thread of its own, from Start to Join.
 class Worker {

@@ -513,6 +513,9 @@ void TakeLineKinds(const LineKinds& kinds) {
   if (kinds.ends_output) state.OutputEnabled = false;
 }
 
+namespace {
+
+// ReadSourceLine's reading and splitting, into `f` and `kinds`.
 void ReadLineInto(LineFields& f, LineKinds& kinds, SplitMode mode) {
   static_assert(platform::TextReader::kLinePadding >= 64);
 #if defined(__SSE2__)
@@ -530,6 +533,12 @@ void ReadLineInto(LineFields& f, LineKinds& kinds, SplitMode mode) {
   }
 #endif
   Split(f, kinds, state.Source.ReadLine(kLineLimit), mode);
+}
+
+}  // namespace
+
+void SplitLineInto(LineFields& f, LineKinds& kinds, std::string_view line, SplitMode mode) {
+  Split(f, kinds, line, mode);
 }
 
 void SplitSourceLine(std::string_view line) {

@@ -48,9 +48,11 @@ struct SplitMode {
   bool labels_collected;
 };
 
-/// ReadSourceLine's reading and splitting, into `fields` and `kinds` instead of
-/// the state: it reads the source and the equates and changes nothing else.
-void ReadLineInto(LineFields& fields, LineKinds& kinds, SplitMode mode);
+/// ReadSourceLine's splitting of a line already read from the source (at most
+/// kLineLimit characters), into `fields` and `kinds` instead of the state: it
+/// reads the equates and changes nothing else. The line may be read up to 15
+/// bytes past its end.
+void SplitLineInto(LineFields& fields, LineKinds& kinds, std::string_view line, SplitMode mode);
 
 /// The state takes a split line's kinds.
 void TakeLineKinds(const LineKinds& kinds);

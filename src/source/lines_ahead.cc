@@ -1,12 +1,15 @@
-// The lines pass from the reading thread to the pass through a ring of slots.
+// The lines pass from the readers to the pass through a ring of batches. A
+// reader takes the source for one batch at a time, in turn with the others:
+// it reads up to 64 lines into a buffer of its own and gives the source on;
+// then, while the next reader reads, it splits them into the batch's slots
+// and takes the pass's steps on their operands.
 // A slot holds a line packed: a head of 32 bytes, the line's text, and only
 // those operands that are not the text's own (an equate's text put in, a
-// widened size word), so that most lines cost the pass one cache line from
-// the other processor. The reader hands slots over in batches and the pass
-// gives them back in batches, each side with a release store to a counter of
-// its own. The reader stops when the ring is full, or after the line whose
-// reading failed; the pass meets that failure when it comes to that line, as
-// it would have reading in turn.
+// label reference rewritten), so that most lines cost the pass one cache line
+// from another processor. Each batch is handed over with one release store,
+// and the pass gives batches back with another. A batch ends after the line
+// whose reading, splitting or steps failed, and the pass meets that failure
+// when it comes to that line and step, as it would have reading in turn.
 #include "source/lines_ahead.h"
 
 #include <array>
@@ -19,6 +22,7 @@
 
 #include "assembly_state.h"
 #include "labels/label_references.h"
+#include "operands/operand_kinds.h"
 #include "source/line_reader.h"
 #include "source/tables.h"
 
@@ -37,21 +41,31 @@ struct LineHead {
   std::uint8_t first_at, second_at;  // in the text, for an operand that is its own
   InstructionClass klass;
   std::uint8_t flags;
+  OperandKind first_kind, second_kind;  // with kOperandSteps
 };
 static_assert(sizeof(LineHead) <= 32);
 
 enum : std::uint8_t {
-  kEndsOutput = 1,    // the "-" line
-  kLast = 2,          // no line follows
-  kFirstApart = 4,    // the first operand follows the text
-  kSecondApart = 8,   // the second operand follows it
-  kFailedReading = 16,
-  kFailedAtEnd = 32,  // looking for the next line failed
+  kEndsOutput = 1,     // the "-" line
+  kOperandSteps = 2,   // the operands are rewritten and classified
+  kFirstApart = 4,     // the first operand follows the text
+  kSecondApart = 8,    // the second operand follows it
+  kFailed = 16,        // reading or splitting the line failed
+  kStepFailed = 32,    // with kOperandSteps: a step failed
+  kOffsetsApart = 64,  // the OFFSET( operands kept follow the operands
+};
+
+// What follows a batch's last line.
+enum class After : std::uint8_t {
+  kMore,         // more lines, or at least a look for them
+  kSourceEnds,   // no line
+  kFailedAtEnd,  // looking for the next line failed
 };
 
 constexpr std::size_t kHeadRoom = 32;
-// The head, a text of 255 and two operands of 256 at most, in whole cache lines.
-constexpr std::size_t kSlotSize = (kHeadRoom + 255 + 2 * 256 + 63) / 64 * 64;
+// The head, a text of 255, two operands of 256 at most and two OFFSET(
+// operands kept, each after its length, in whole cache lines.
+constexpr std::size_t kSlotSize = (kHeadRoom + 255 + 2 * 256 + 2 * (2 + 256) + 63) / 64 * 64;
 
 // Asks for a cache line that is about to be written, to be held alone: the
 // other processor's copy is given up now rather than at the write. Processors
@@ -68,71 +82,107 @@ struct alignas(64) Slot {
   unsigned char bytes[kSlotSize];
 };
 
+constexpr std::uint32_t kBatchLines = 64;
+
+// What the pass learns of a batch with one load: the batch's number + 1 once
+// it is handed over, its count of lines and what follows them.
+constexpr std::uint64_t Done(std::uint64_t number, std::uint32_t count, After after) {
+  return (number + 1) << 16 | std::uint64_t{count} << 8 | static_cast<std::uint64_t>(after);
+}
+
+struct Batch {
+  std::array<Slot, kBatchLines> slots;
+  std::exception_ptr error;  // of its failed line, or of the look past its last
+  alignas(64) std::atomic<std::uint64_t> done{0};
+};
+
+// A reader's lines between reading and splitting: their texts one after the
+// other, followed by room that a scan may read.
+struct ReadLines {
+  std::array<char, kBatchLines * kLineLimit + 64> text;
+  std::array<std::uint16_t, kBatchLines> at;
+  std::array<std::uint8_t, kBatchLines> length;
+  std::uint32_t count = 0;
+  bool failed = false;  // reading the last line failed
+  After after = After::kMore;
+  std::exception_ptr error;
+};
+
+// A reader's own room for splitting a line and taking the steps on its operands.
+struct ReaderRoom {
+  LineFields fields;
+  std::array<std::string, 2> offsets;  // the OFFSET( operands in brackets kept
+};
+
 }  // namespace
 
 class LinesAhead::Queue {
  public:
-  static constexpr std::uint64_t kSlots = 256;
-  static constexpr std::uint64_t kBatch = 16;
-  static constexpr std::uint64_t kFetchAhead = 8;
+  static constexpr std::uint64_t kBatches = 8;
+  static constexpr std::uint32_t kFetchAhead = 8;
 
-  Queue(SplitMode mode, bool resolve) : mode_(mode), resolve_(resolve) {}
+  Queue(SplitMode mode, OperandSteps steps) : mode_(mode), steps_(steps) {}
 
-  // The reading thread.
+  // A reading thread.
   void Produce() {
-    std::uint64_t made = 0;
-    std::uint64_t room = kSlots;  // slots that may be filled before the pass gives some back
+    ReaderRoom room;
+    ReadLines lines;
     for (;;) {
-      if (made == room) {
-        filled_.store(made, std::memory_order_release);
-        unsigned steps = 0;
-        while ((room = freed_.load(std::memory_order_acquire) + kSlots) == made) {
-          if (stop_.load(std::memory_order_relaxed)) return;
-          platform::WaitStep(steps);
-        }
-        // The slots given back are in the pass's cache: they are all asked
-        // for at once, rather than one at a time as they are written.
-        for (std::uint64_t i = made; i < room && i < made + kFetchAhead; ++i) FetchToWrite(i);
+      const std::uint64_t number = tickets_.fetch_add(1, std::memory_order_relaxed);
+      unsigned steps = 0;
+      while (turn_.load(std::memory_order_acquire) != number) {
+        if (stop_.load(std::memory_order_relaxed)) return;
+        platform::WaitStep(steps);
       }
-      if (made + kFetchAhead < room) FetchToWrite(made + kFetchAhead);
-      const bool end = MakeLine(slots_[made % kSlots], made);
-      ++made;
-      if (end) {
-        filled_.store(made, std::memory_order_release);
+      if (over_) {
+        turn_.store(number + 1, std::memory_order_release);
         return;
       }
-      if (made % kBatch == 0) {
-        filled_.store(made, std::memory_order_release);
+      Read(lines, number == 0);
+      const bool last = lines.failed || lines.after != After::kMore;
+      if (last) over_ = true;
+      turn_.store(number + 1, std::memory_order_release);
+
+      Batch& batch = batches_[number % kBatches];
+      steps = 0;
+      while (freed_.load(std::memory_order_acquire) + kBatches <= number) {
         if (stop_.load(std::memory_order_relaxed)) return;
+        platform::WaitStep(steps);
       }
+      std::uint32_t count = lines.count;
+      After after = lines.after;
+      const bool failed = Split(lines, batch, room, count, after);
+      batch.done.store(Done(number, count, after), std::memory_order_release);
+      if (last || failed) return;
     }
   }
 
   // The pass: the next line, valid until the next Take.
   const LineHead& Take() {
-    const std::uint64_t at = taken_;
-    if (at % kBatch == 0) {
-      // Every slot before this one is done with.
-      freed_.store(at, std::memory_order_release);
-      // The reader may have handed more over.
-      if (known_filled_ < at + kBatch) Refill(at, filled_.load(std::memory_order_acquire));
+    if (next_ >= count_) Enter();
+    const std::uint32_t at = next_++;
+    if (at == 0) {
+      // Every batch before this one is done with.
+      freed_.store(entered_ - 1, std::memory_order_release);
     }
-    if (at == known_filled_) {
-      freed_.store(at, std::memory_order_release);
-      unsigned steps = 0;
-      std::uint64_t filled;
-      while ((filled = filled_.load(std::memory_order_acquire)) == at) platform::WaitStep(steps);
-      Refill(at, filled);
+    if (at + kFetchAhead < count_) {
+      FetchToRead(at + kFetchAhead);
+    } else if (!next_fetched_) {
+      // The next batch's first lines are fetched before the pass comes to
+      // them, once its reader has handed it over.
+      const Batch& next = batches_[entered_ % kBatches];
+      if ((next.done.load(std::memory_order_relaxed) >> 16) == entered_ + 1) {
+        next_fetched_ = true;
+        for (std::uint32_t i = 0; i < kFetchAhead; ++i) FetchToRead(next, i);
+      }
     }
-    taken_ = at + 1;
-    if (at + kFetchAhead < known_filled_) FetchToRead(at + kFetchAhead);
-    if (at + kFetchAhead / 2 < known_filled_) {
+    if (at + kFetchAhead / 2 < count_) {
       // By now that line's head has come over.
       const LineHead& later = HeadOf(at + kFetchAhead / 2);
       state.Labels.FetchSlot(later.slots[0]);
       state.Labels.FetchSlot(later.slots[1]);
     }
-    if (at + kFetchAhead / 4 < known_filled_) {
+    if (at + kFetchAhead / 4 < count_) {
       // And by now its index slots.
       const LineHead& later = HeadOf(at + kFetchAhead / 4);
       state.Labels.FetchEntry(later.slots[0]);
@@ -141,11 +191,88 @@ class LinesAhead::Queue {
     return HeadOf(at);
   }
 
+  // True when no line follows the one taken last.
+  bool AtEnd() {
+    if (next_ < count_) return false;
+    for (;;) {
+      if (after_ == After::kFailedAtEnd) std::rethrow_exception(current_->error);
+      if (after_ == After::kSourceEnds) return true;
+      // The next batch tells; the line taken last stays where it is until the
+      // next Take gives its batch back.
+      Enter();
+      if (count_ > 0) return false;
+    }
+  }
+
+  const std::exception_ptr& Error() const { return current_->error; }
+
   void Stop() { stop_.store(true, std::memory_order_relaxed); }
 
-  std::exception_ptr error;  // of the line that failed, which is the last
-
  private:
+  // Waits for the next batch and makes it the current one.
+  void Enter() {
+    Batch& batch = batches_[entered_ % kBatches];
+    unsigned steps = 0;
+    std::uint64_t done;
+    while (((done = batch.done.load(std::memory_order_acquire)) >> 16) != entered_ + 1) {
+      platform::WaitStep(steps);
+    }
+    ++entered_;
+    current_ = &batch;
+    count_ = static_cast<std::uint32_t>(done >> 8 & 0xFF);
+    after_ = static_cast<After>(done & 0xFF);
+    next_ = 0;
+    if (!next_fetched_) {
+      for (std::uint32_t i = 0; i < count_ && i < kFetchAhead; ++i) FetchToRead(i);
+    }
+    // Whether the next batch is handed over is asked later in this one.
+    __builtin_prefetch(&batches_[entered_ % kBatches].done);
+    next_fetched_ = false;
+  }
+
+  // The lines from the source's next one on, up to a batch, into `lines`. The
+  // reading stops early when the next line may have to wait for the file (a
+  // pipe, a terminal), so that the pass does not wait as long for those read.
+  void Read(ReadLines& lines, bool first) {
+    lines.count = 0;
+    lines.failed = false;
+    lines.after = After::kMore;
+    lines.error = nullptr;
+    std::size_t used = 0;
+    while (lines.count < kBatchLines) {
+      if (lines.count > 0 && state.Source.BufferedLength() <= kLineLimit + 1) return;
+      // The pass itself looked for the first line before it started reading ahead.
+      if (!first || lines.count > 0) {
+        try {
+          if (state.Source.AtEnd()) {
+            lines.after = After::kSourceEnds;
+            return;
+          }
+        } catch (...) {
+          lines.error = std::current_exception();
+          lines.after = After::kFailedAtEnd;
+          return;
+        }
+      }
+      std::string_view line;
+      try {
+        line = state.Source.ReadLine(kLineLimit);
+      } catch (...) {
+        lines.error = std::current_exception();
+        lines.failed = true;
+        lines.at[lines.count] = static_cast<std::uint16_t>(used);
+        lines.length[lines.count] = 0;
+        ++lines.count;
+        return;
+      }
+      std::memcpy(lines.text.data() + used, line.data(), line.size());
+      lines.at[lines.count] = static_cast<std::uint16_t>(used);
+      lines.length[lines.count] = static_cast<std::uint8_t>(line.size());
+      used += line.size();
+      ++lines.count;
+    }
+  }
+
   // The index slot that the operand's lookup reads first: of the operand as a
   // name, or of the name in its OFFSET( term.
   static std::uint32_t SlotToFetch(std::string_view operand) {
@@ -157,54 +284,97 @@ class LinesAhead::Queue {
     return state.Labels.SlotToFetch(operand.substr(open, close - open));
   }
 
-  // The pass has learned that `filled` slots are handed over: those of them
-  // within the next few from `at` that it has not fetched yet are fetched now.
-  void Refill(std::uint64_t at, std::uint64_t filled) {
-    for (std::uint64_t i = known_filled_ > at ? known_filled_ : at;
-         i < filled && i < at + kFetchAhead; ++i) {
-      FetchToRead(i);
+  // Splits the lines read into the batch's slots; true when a line failed,
+  // which is then the batch's last.
+  bool Split(const ReadLines& lines, Batch& batch, ReaderRoom& room, std::uint32_t& count,
+             After& after) {
+    LineFields& f = room.fields;
+    for (std::uint32_t i = 0; i < lines.count && i < 4; ++i) FetchToWrite(batch.slots[i]);
+    batch.error = lines.error;
+    for (std::uint32_t i = 0; i < lines.count; ++i) {
+      if (i + 4 < lines.count) FetchToWrite(batch.slots[i + 4]);
+      LineHead& head = *new (batch.slots[i].bytes) LineHead{};
+      head.slots[0] = LabelTable::kNoSlot;
+      head.slots[1] = LabelTable::kNoSlot;
+      if (lines.failed && i + 1 == lines.count) {
+        // Reading the line failed: the pass meets the failure at its turn.
+        head.flags = kFailed;
+        return true;
+      }
+      LineKinds kinds;
+      try {
+        SplitLineInto(f, kinds, std::string_view(lines.text.data() + lines.at[i], lines.length[i]),
+                      mode_);
+      } catch (...) {
+        batch.error = std::current_exception();
+        after = After::kMore;
+        Pack(head, room, kinds, true);
+        count = i + 1;
+        return true;
+      }
+      if (steps_ != OperandSteps::kNone && !TakeSteps(head, room, kinds, batch.error)) {
+        after = After::kMore;
+        Pack(head, room, kinds, false);
+        count = i + 1;
+        return true;
+      }
+      Pack(head, room, kinds, false);
     }
-    known_filled_ = filled;
+    return false;
   }
 
-  const LineHead& HeadOf(std::uint64_t line) const {
-    return *std::launder(reinterpret_cast<const LineHead*>(slots_[line % kSlots].bytes));
-  }
-  void FetchToRead(std::uint64_t line) const {
-    __builtin_prefetch(slots_[line % kSlots].bytes);
-    __builtin_prefetch(slots_[line % kSlots].bytes + 64);
-  }
-  void FetchToWrite(std::uint64_t line) {
-    FetchForWriting(slots_[line % kSlots].bytes);
-    FetchForWriting(slots_[line % kSlots].bytes + 64);
-  }
-
-  // Hands over the lines made when the next read may wait for the file (a pipe,
-  // a terminal): the pass is not to wait for them as long.
-  void HandOverBeforeWaiting(std::uint64_t made) {
-    if (state.Source.BufferedLength() <= kLineLimit + 1) {
-      filled_.store(made, std::memory_order_release);
-    }
-  }
-
-  // Reads and splits line number `made` into `slot`; true when no line is to follow it.
-  bool MakeLine(Slot& slot, std::uint64_t made) {
-    HandOverBeforeWaiting(made);
-    LineHead& head = *new (slot.bytes) LineHead{};
-    LineKinds kinds;
-    std::uint8_t failed = 0;
+  // The pass's steps on the operands, as the pass would take them after the
+  // line's split: false when one failed, with its failure in `error`.
+  bool TakeSteps(LineHead& head, ReaderRoom& room, LineKinds& kinds, std::exception_ptr& error) {
+    LineFields& f = room.fields;
+    room.offsets[0].clear();
+    room.offsets[1].clear();
+    const OperandStatement statement{kinds.klass, f.Mnemonic, room.offsets};
+    const std::size_t first_length = f.FirstOperand.size();
+    const std::size_t second_length = f.SecondOperand.size();
+    head.flags = kOperandSteps;
     try {
-      ReadLineInto(fields_, kinds, mode_);
-      if (resolve_) {
+      if (steps_ == OperandSteps::kMark) {
+        // Only the labels' kinds are looked at, which pass 2 does not change.
+        MarkLabelReferenceOf(f.SecondOperand, statement);
+        MarkLabelReferenceOf(f.FirstOperand, statement);
+        ClassifyOperandsOf(f.FirstOperand, f.SecondOperand, head.first_kind, head.second_kind);
+      } else {
         // The labels are placed: their addresses no longer change.
-        if (ResolveDataLabel(fields_.SecondOperand)) kinds.second_replaced = true;
-        if (ResolveDataLabel(fields_.FirstOperand)) kinds.first_replaced = true;
+        ResolveLabelReferenceOf(f.SecondOperand, statement);
+        ResolveLabelReferenceOf(f.FirstOperand, statement);
+        ClassifyOperandsOf(f.FirstOperand, f.SecondOperand, head.first_kind, head.second_kind);
+        if (kinds.klass == InstructionClass::StackOp) {
+          ResolveLabelReferenceOf(f.FirstOperand, statement);
+        }
       }
     } catch (...) {
+      // The pass meets the failure after the steps before these; the
+      // operands go over as the failed step left them.
       error = std::current_exception();
-      failed = kFailedReading;
+      head.flags = kOperandSteps | kStepFailed;
+      kinds.first_replaced = true;
+      kinds.second_replaced = true;
+      return false;
     }
-    const LineFields& f = fields_;
+    // An operand the steps changed goes over apart from the text.
+    auto changed = [&](const std::string& operand, std::size_t length, std::uint8_t at) {
+      return operand.size() != length ||
+             std::memcmp(operand.data(), f.LineText.data() + at, length) != 0;
+    };
+    if (!kinds.first_replaced && changed(f.FirstOperand, first_length, kinds.first_at)) {
+      kinds.first_replaced = true;
+    }
+    if (!kinds.second_replaced && changed(f.SecondOperand, second_length, kinds.second_at)) {
+      kinds.second_replaced = true;
+    }
+    if (!room.offsets[0].empty()) head.flags |= kOffsetsApart;
+    return true;
+  }
+
+  // The line into its slot; the head's flags and kinds from the operand steps stay.
+  void Pack(LineHead& head, const ReaderRoom& room, const LineKinds& kinds, bool failed) {
+    const LineFields& f = room.fields;
     const char* text = f.LineText.data();
     auto at = [&](std::string_view part) {
       return static_cast<std::uint8_t>(part.empty() ? 0 : part.data() - text);
@@ -212,74 +382,97 @@ class LinesAhead::Queue {
     head.row = kinds.row;
     head.klass = kinds.klass;
     head.text_length = static_cast<std::uint8_t>(f.LineText.size());
-    if (!failed) {
-      head.label_at = at(f.Label);
-      head.label_length = static_cast<std::uint8_t>(f.Label.size());
-      head.mnemonic_at = at(f.Mnemonic);
-      head.mnemonic_length = static_cast<std::uint8_t>(f.Mnemonic.size());
+    unsigned char* out = reinterpret_cast<unsigned char*>(&head) + kHeadRoom;
+    std::memcpy(out, text, f.LineText.size());
+    out += f.LineText.size();
+    if (failed) {
+      head.flags = kFailed;
+      return;
     }
+    head.label_at = at(f.Label);
+    head.label_length = static_cast<std::uint8_t>(f.Label.size());
+    head.mnemonic_at = at(f.Mnemonic);
+    head.mnemonic_length = static_cast<std::uint8_t>(f.Mnemonic.size());
     head.first_length = static_cast<std::uint16_t>(f.FirstOperand.size());
     head.second_length = static_cast<std::uint16_t>(f.SecondOperand.size());
     head.first_at = kinds.first_at;
     head.second_at = kinds.second_at;
-    head.flags = failed | (kinds.ends_output ? kEndsOutput : 0);
-    unsigned char* out = slot.bytes + kHeadRoom;
-    std::memcpy(out, text, f.LineText.size());
-    out += f.LineText.size();
-    if (!failed) {
-      auto apart = [&](const std::string& operand, bool replaced, std::uint8_t flag) {
-        if (!replaced) return;
-        head.flags |= flag;
-        std::memcpy(out, operand.data(), operand.size());
-        out += operand.size();
-      };
-      apart(f.FirstOperand, kinds.first_replaced, kFirstApart);
-      apart(f.SecondOperand, kinds.second_replaced, kSecondApart);
-      head.slots[0] = LabelTable::kNoSlot;
-      head.slots[1] = LabelTable::kNoSlot;
-      if (mode_.labels_collected) {
-        head.slots[0] = SlotToFetch(f.SecondOperand);
-        head.slots[1] = SlotToFetch(f.FirstOperand);
-      }
-      HandOverBeforeWaiting(made);
-      try {
-        if (state.Source.AtEnd()) head.flags |= kLast;
-      } catch (...) {
-        error = std::current_exception();
-        failed = kFailedAtEnd;
-        head.flags |= kFailedAtEnd;
+    head.flags |= kinds.ends_output ? kEndsOutput : 0;
+    auto apart = [&](const std::string& operand, bool replaced, std::uint8_t flag) {
+      if (!replaced) return;
+      head.flags |= flag;
+      std::memcpy(out, operand.data(), operand.size());
+      out += operand.size();
+    };
+    apart(f.FirstOperand, kinds.first_replaced, kFirstApart);
+    apart(f.SecondOperand, kinds.second_replaced, kSecondApart);
+    if ((head.flags & kOffsetsApart) != 0) {
+      for (const std::string& kept : room.offsets) {
+        const auto length = static_cast<std::uint16_t>(kept.size());
+        std::memcpy(out, &length, 2);
+        std::memcpy(out + 2, kept.data(), kept.size());
+        out += 2 + kept.size();
       }
     }
-    return failed != 0 || (head.flags & kLast) != 0;
+    if (mode_.labels_collected) {
+      head.slots[0] = SlotToFetch(f.SecondOperand);
+      head.slots[1] = SlotToFetch(f.FirstOperand);
+    }
+  }
+
+  const LineHead& HeadOf(std::uint32_t line) const {
+    return *std::launder(reinterpret_cast<const LineHead*>(current_->slots[line].bytes));
+  }
+  void FetchToRead(std::uint32_t line) const { FetchToRead(*current_, line); }
+  static void FetchToRead(const Batch& batch, std::uint32_t line) {
+    __builtin_prefetch(batch.slots[line].bytes);
+    __builtin_prefetch(batch.slots[line].bytes + 64);
+  }
+  static void FetchToWrite(const Slot& slot) {
+    FetchForWriting(slot.bytes);
+    FetchForWriting(slot.bytes + 64);
   }
 
   const SplitMode mode_;
-  const bool resolve_;  // the data labels too (pass 3)
-  LineFields fields_;   // the reader's own
-  std::array<Slot, kSlots> slots_;
-  alignas(64) std::atomic<std::uint64_t> filled_{0};  // slots handed to the pass
-  alignas(64) std::atomic<std::uint64_t> freed_{0};   // slots the pass is done with
+  const OperandSteps steps_;
+  std::array<Batch, kBatches> batches_;
+  // The readers' turns at the source: a reader draws a ticket and reads when
+  // the turn has come to it.
+  alignas(64) std::atomic<std::uint64_t> tickets_{0};
+  alignas(64) std::atomic<std::uint64_t> turn_{0};
+  bool over_ = false;  // no lines remain to read; read and written in turn
+  alignas(64) std::atomic<std::uint64_t> freed_{0};  // batches the pass is done with
   std::atomic<bool> stop_{false};
-  // The pass's own, on a cache line that the reader does not write.
-  alignas(64) std::uint64_t taken_ = 0;
-  std::uint64_t known_filled_ = 0;
-
- public:
-  std::uint8_t current_flags = 0;  // of the line taken last
+  // The pass's own, on a cache line that no reader writes.
+  alignas(64) std::uint64_t entered_ = 0;  // batches the pass has come to
+  Batch* current_ = nullptr;
+  std::uint32_t count_ = 0;  // lines in the current batch
+  After after_ = After::kMore;  // what follows them
+  std::uint32_t next_ = 0;   // the one to take next
+  bool next_fetched_ = false;  // the next batch's first lines are asked for
 };
 
 LinesAhead::LinesAhead() {
-  if (!allowed_ || running_ != nullptr || state.SourceLines < least_lines_) return;
-  if (!platform::WorkerHelps()) return;
-  // From here on no lookup changes the table, so the reader may look up beside the pass.
-  state.Labels.Settle();
+  if (!allowed_ || running_ != nullptr) return;
+  if (state.Pass != 1 && state.SourceLines < least_lines_) return;
+  const unsigned processors = platform::ProcessorsToUse();
+  if (processors < 2) return;
+  // From here on no lookup changes the table, so the readers may look up beside the pass.
+  if (state.LabelsCollected) state.Labels.Settle();
   try {
-    queue_ = std::make_unique<Queue>(SplitMode{state.Pass == 1, state.LabelsCollected},
-                                     state.Pass == 3);
+    OperandSteps steps = OperandSteps::kNone;
+    if (state.Pass == 2 && !state.Labels.Empty()) steps = OperandSteps::kMark;
+    if (state.Pass == 3) steps = OperandSteps::kResolve;
+    queue_ = std::make_unique<Queue>(SplitMode{state.Pass == 1, state.LabelsCollected}, steps);
   } catch (const std::bad_alloc&) {
     return;  // no room for the ring: the pass reads in turn, which needs none
   }
-  if (!worker_.Start(&LinesAhead::Produce, queue_.get())) {
+  const unsigned readers = processors - 1 < kMostReaders ? processors - 1 : kMostReaders;
+  for (unsigned i = 0; i < readers; ++i) {
+    if (!workers_[i].Start(&LinesAhead::Produce, queue_.get())) break;
+    ++started_;
+  }
+  if (started_ == 0) {
     queue_.reset();
     return;
   }
@@ -290,7 +483,7 @@ LinesAhead::~LinesAhead() {
   if (queue_ == nullptr) return;
   running_ = nullptr;
   queue_->Stop();
-  worker_.Join();
+  for (unsigned i = 0; i < started_; ++i) workers_[i].Join();
   // The line taken last, which an error report shows, moves into the state's
   // own room before the ring goes.
   LineFields& f = state.Fields;
@@ -311,10 +504,10 @@ void LinesAhead::Produce(void* queue) { static_cast<Queue*>(queue)->Produce(); }
 
 void LinesAhead::TakeLine() {
   const LineHead& head = queue_->Take();
+  head_ = &head;
   const auto* slot = reinterpret_cast<const unsigned char*>(&head);
-  queue_->current_flags = head.flags;
-  // The views stay valid until the next line is taken: the reader does not
-  // write a slot again before the pass has given it back.
+  // The views stay valid until the next line is taken: no reader writes a
+  // slot again before the pass has given its batch back.
   const char* text = reinterpret_cast<const char*>(slot + kHeadRoom);
   LineFields& f = state.Fields;
   f.LineText = std::string_view(text, head.text_length);
@@ -323,7 +516,7 @@ void LinesAhead::TakeLine() {
   f.Mnemonic = head.mnemonic_length == 0
                    ? std::string_view()
                    : std::string_view(text + head.mnemonic_at, head.mnemonic_length);
-  if ((head.flags & kFailedReading) != 0) std::rethrow_exception(queue_->error);
+  if ((head.flags & kFailed) != 0) std::rethrow_exception(queue_->Error());
   const char* apart = text + head.text_length;
   if ((head.flags & kFirstApart) != 0) {
     f.FirstOperand.assign(apart, head.first_length);
@@ -343,9 +536,27 @@ void LinesAhead::TakeLine() {
   TakeLineKinds(kinds);
 }
 
-bool LinesAhead::AtEnd() {
-  if ((queue_->current_flags & kFailedAtEnd) != 0) std::rethrow_exception(queue_->error);
-  return (queue_->current_flags & kLast) != 0;
+bool LinesAhead::AtEnd() { return queue_->AtEnd(); }
+
+bool LinesAhead::StepsTaken() {
+  const LineHead& head = *static_cast<const LineHead*>(head_);
+  if ((head.flags & kOperandSteps) == 0) return false;
+  if ((head.flags & kStepFailed) != 0) std::rethrow_exception(queue_->Error());
+  state.FirstKind = head.first_kind;
+  state.SecondKind = head.second_kind;
+  if ((head.flags & kOffsetsApart) != 0) {
+    // They follow the text and the operands that went over apart.
+    const auto* at = reinterpret_cast<const char*>(&head) + kHeadRoom + head.text_length;
+    if ((head.flags & kFirstApart) != 0) at += head.first_length;
+    if ((head.flags & kSecondApart) != 0) at += head.second_length;
+    for (std::string& kept : state.OffsetOperands) {
+      std::uint16_t length;
+      std::memcpy(&length, at, 2);
+      kept.assign(at + 2, length);
+      at += 2 + length;
+    }
+  }
+  return true;
 }
 
 }  // namespace kestral

@@ -3,6 +3,7 @@
 // again from its start; only the current line and the label table are held.
 #include "driver/pass_driver.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <new>
@@ -77,6 +78,11 @@ void CollectLabels() {
   platform::ConsoleStartCounter("Searching for labels: ");
   state.LineNumber = 0;
   state.LabelsCollected = false;
+  // A line with a label takes a few dozen bytes: the list is given room for
+  // as many labels as a source of this size is likely to hold, up to 4
+  // million. Room that is not used costs address space only.
+  const std::uint64_t size = state.Source.PlainFileSize();
+  state.Labels.Reserve(static_cast<std::size_t>(std::min<std::uint64_t>(size / 48, 1 << 22)));
   {
     // Pass 1 learns how long the source is: it reads ahead once it has read
     // as many lines as make that worth it.

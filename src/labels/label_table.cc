@@ -7,6 +7,8 @@
 
 #include <bit>
 #include <cstring>
+#include <new>
+#include <stdexcept>
 
 #include "assembly_state.h"
 #include "driver/error_report.h"
@@ -254,6 +256,15 @@ void LabelTable::FollowEveryChain() {
 void LabelTable::Settle() {
   if (!waiting_.empty()) InsertWaiting();
   if (!equate_texts_.empty() && !chains_known_) FollowEveryChain();
+}
+
+void LabelTable::Reserve(std::size_t labels) {
+  try {
+    entries_.reserve(labels);
+  } catch (const std::bad_alloc&) {
+    // The list grows as it goes.
+  } catch (const std::length_error&) {
+  }
 }
 
 void LabelTable::Clear() {

@@ -108,6 +108,11 @@ class LabelTable {
   /// names beside the first.
   void Settle();
 
+  /// Makes room for `labels` entries at once, so that the list does not move
+  /// as it grows to that many; room not used is never touched. Nothing when
+  /// there is no room to be had.
+  void Reserve(std::size_t labels);
+
   void Clear();
 
  private:

@@ -209,6 +209,13 @@ int TextReader::Open(const std::string& name) {
   return 0;
 }
 
+std::uint64_t TextReader::PlainFileSize() const {
+  FileStatus info;
+  if (fd_ < 0 || KESTRAL_FSTAT(fd_, &info) != 0) return 0;
+  if ((info.st_mode & S_IFMT) != S_IFREG) return 0;
+  return static_cast<std::uint64_t>(info.st_size);
+}
+
 void TextReader::Close() {
   if (fd_ >= 0) KESTRAL_CLOSE(fd_);
   fd_ = -1;

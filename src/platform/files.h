@@ -39,6 +39,9 @@ class TextReader {
   int Open(const std::string& name);
   void Close();
   bool IsOpen() const { return fd_ >= 0; }
+  /// The file's size in bytes when it is a plain file; 0 otherwise (a pipe, a
+  /// terminal) or when the size cannot be had.
+  std::uint64_t PlainFileSize() const;
   /// True when no character remains or the next one is 1Ah.
   bool AtEnd() {
     // Mostly the next line is already in the buffer.

@@ -37,11 +37,33 @@ class LinesAheadTest : public testing::AssemblerTest {
     testing::RunResult in_turn = Assemble(source, "P");
     LinesAhead::Allow(true);
     testing::RunResult ahead = Assemble(source, "P");
+    ExpectSame(ahead, in_turn);
+#if defined(__linux__)
+    // On two processors a single reader reads, and the passes take their
+    // steps on the operands themselves.
+    cpu_set_t before;
+    if (sched_getaffinity(0, sizeof before, &before) == 0 && CPU_COUNT(&before) > 2) {
+      cpu_set_t two;
+      CPU_ZERO(&two);
+      for (int cpu = 0; cpu < CPU_SETSIZE && CPU_COUNT(&two) < 2; ++cpu) {
+        if (CPU_ISSET(cpu, &before)) CPU_SET(cpu, &two);
+      }
+      if (sched_setaffinity(0, sizeof two, &two) == 0) {
+        testing::RunResult one_reader = Assemble(source, "P");
+        sched_setaffinity(0, sizeof before, &before);
+        SCOPED_TRACE("one reader");
+        ExpectSame(one_reader, in_turn);
+      }
+    }
+#endif
+    return ahead;
+  }
+
+  static void ExpectSame(const testing::RunResult& ahead, const testing::RunResult& in_turn) {
     EXPECT_EQ(ahead.exit_code, in_turn.exit_code);
     EXPECT_EQ(ahead.console, in_turn.console);
     EXPECT_EQ(ahead.com, in_turn.com);
     EXPECT_EQ(ahead.listing, in_turn.listing);
-    return ahead;
   }
 };
 

@@ -459,15 +459,17 @@ LinesAhead::LinesAhead() {
   if (processors < 2) return;
   // From here on no lookup changes the table, so the readers may look up beside the pass.
   if (state.LabelsCollected) state.Labels.Settle();
+  const unsigned readers = processors - 1 < kMostReaders ? processors - 1 : kMostReaders;
   try {
+    // A single reader has enough to do with reading and splitting: the pass
+    // then takes its steps on the operands itself.
     OperandSteps steps = OperandSteps::kNone;
-    if (state.Pass == 2 && !state.Labels.Empty()) steps = OperandSteps::kMark;
-    if (state.Pass == 3) steps = OperandSteps::kResolve;
+    if (readers >= 2 && state.Pass == 2 && !state.Labels.Empty()) steps = OperandSteps::kMark;
+    if (readers >= 2 && state.Pass == 3) steps = OperandSteps::kResolve;
     queue_ = std::make_unique<Queue>(SplitMode{state.Pass == 1, state.LabelsCollected}, steps);
   } catch (const std::bad_alloc&) {
     return;  // no room for the ring: the pass reads in turn, which needs none
   }
-  const unsigned readers = processors - 1 < kMostReaders ? processors - 1 : kMostReaders;
   for (unsigned i = 0; i < readers; ++i) {
     if (!workers_[i].Start(&LinesAhead::Produce, queue_.get())) break;
     ++started_;

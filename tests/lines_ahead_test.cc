@@ -123,6 +123,9 @@ TEST_F(LinesAheadTest, GivesWhatReadingInTurnGives) {
        "Unknown command: AX\nError in line 2043:\n  FOO AX\n"},
       {"unknown command first", "  FOO AX\n" + program, 1,
        "Unknown command: AX\nError in line 1:\n  FOO AX\n"},
+      // Pass 1's readers hand lines without a label over as a count.
+      {"unknown command after comments", Filler(3000) + "  FOO AX\n" + program, 1,
+       "Searching for labels: 3001\nUnknown command: AX\nError in line 3001:\n  FOO AX\n"},
       {"label defined twice", program + "C5: NOP\n" + Program(120, 240), 1,
        "Duplicate label\nError in line 2043:\nC5: NOP\n"},
       // Met by pass 2 after the reader has gone on.

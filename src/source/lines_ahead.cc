@@ -23,6 +23,7 @@
 #include "assembly_state.h"
 #include "labels/label_references.h"
 #include "operands/operand_kinds.h"
+#include "platform/console.h"
 #include "source/line_reader.h"
 #include "source/tables.h"
 
@@ -42,6 +43,7 @@ struct LineHead {
   InstructionClass klass;
   std::uint8_t flags;
   OperandKind first_kind, second_kind;  // with kOperandSteps
+  std::uint8_t plain_lines;             // with kPlainLines
 };
 static_assert(sizeof(LineHead) <= 32);
 
@@ -53,6 +55,7 @@ enum : std::uint8_t {
   kFailed = 16,        // reading or splitting the line failed
   kStepFailed = 32,    // with kOperandSteps: a step failed
   kOffsetsApart = 64,  // the OFFSET( operands kept follow the operands
+  kPlainLines = 128,   // pass 1: a count of lines without a label, not a line
 };
 
 // What follows a batch's last line.
@@ -149,7 +152,7 @@ class LinesAhead::Queue {
         if (stop_.load(std::memory_order_relaxed)) return;
         platform::WaitStep(steps);
       }
-      std::uint32_t count = lines.count;
+      std::uint32_t count = 0;
       After after = lines.after;
       const bool failed = Split(lines, batch, room, count, after);
       batch.done.store(Done(number, count, after), std::memory_order_release);
@@ -286,16 +289,24 @@ class LinesAhead::Queue {
 
   // Splits the lines read into the batch's slots; true when a line failed,
   // which is then the batch's last.
+  // Splits the lines read into the batch's slots and gives in `count` the
+  // slots filled; true when a line failed, which is then the batch's last.
+  // In pass 1, lines without a label go over as a count of them, as the pass
+  // only counts them.
   bool Split(const ReadLines& lines, Batch& batch, ReaderRoom& room, std::uint32_t& count,
              After& after) {
     LineFields& f = room.fields;
+    const bool count_plain = mode_.labels_only;
     for (std::uint32_t i = 0; i < lines.count && i < 4; ++i) FetchToWrite(batch.slots[i]);
     batch.error = lines.error;
+    std::uint32_t made = 0;
+    LineHead* plain = nullptr;  // the count of label-less lines being made
     for (std::uint32_t i = 0; i < lines.count; ++i) {
-      if (i + 4 < lines.count) FetchToWrite(batch.slots[i + 4]);
-      LineHead& head = *new (batch.slots[i].bytes) LineHead{};
+      if (made + 4 < kBatchLines) FetchToWrite(batch.slots[made + 4]);
+      LineHead& head = *new (batch.slots[made].bytes) LineHead{};
       head.slots[0] = LabelTable::kNoSlot;
       head.slots[1] = LabelTable::kNoSlot;
+      count = made + 1;
       if (lines.failed && i + 1 == lines.count) {
         // Reading the line failed: the pass meets the failure at its turn.
         head.flags = kFailed;
@@ -309,17 +320,29 @@ class LinesAhead::Queue {
         batch.error = std::current_exception();
         after = After::kMore;
         Pack(head, room, kinds, true);
-        count = i + 1;
         return true;
       }
+      if (count_plain && f.Label.empty()) {
+        if (plain != nullptr) {
+          ++plain->plain_lines;
+          continue;
+        }
+        head.flags = kPlainLines;
+        head.plain_lines = 1;
+        plain = &head;
+        ++made;
+        continue;
+      }
+      plain = nullptr;
       if (steps_ != OperandSteps::kNone && !TakeSteps(head, room, kinds, batch.error)) {
         after = After::kMore;
         Pack(head, room, kinds, false);
-        count = i + 1;
         return true;
       }
       Pack(head, room, kinds, false);
+      ++made;
     }
+    count = made;
     return false;
   }
 
@@ -507,6 +530,19 @@ void LinesAhead::Produce(void* queue) { static_cast<Queue*>(queue)->Produce(); }
 void LinesAhead::TakeLine() {
   const LineHead& head = queue_->Take();
   head_ = &head;
+  if ((head.flags & kPlainLines) != 0) {
+    // The pass had counted them one by one, with nothing else to do.
+    state.LineNumber += head.plain_lines - 1;
+    platform::ConsoleCounter(state.LineNumber);
+    LineFields& f = state.Fields;
+    f.LineText = std::string_view(reinterpret_cast<const char*>(&head) + kHeadRoom, 0);
+    f.Label = {};
+    f.Mnemonic = {};
+    f.FirstOperand.clear();
+    f.SecondOperand.clear();
+    TakeLineKinds(LineKinds{});
+    return;
+  }
   const auto* slot = reinterpret_cast<const unsigned char*>(&head);
   // The views stay valid until the next line is taken: no reader writes a
   // slot again before the pass has given its batch back.

@@ -88,7 +88,7 @@ struct alignas(64) Slot {
 constexpr std::uint32_t kBatchLines = 64;
 
 // What the pass learns of a batch with one load: the batch's number + 1 once
-// it is handed over, its count of lines and what follows them.
+// it is handed over, its count of slots and what follows its last line.
 constexpr std::uint64_t Done(std::uint64_t number, std::uint32_t count, After after) {
   return (number + 1) << 16 | std::uint64_t{count} << 8 | static_cast<std::uint64_t>(after);
 }

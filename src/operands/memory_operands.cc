@@ -40,9 +40,10 @@ namespace {
 // The bracket contents with every OFFSET(name) replaced by the label's address
 // (FFFF in pass 2, before the addresses are known). Sets `wide` when it replaced
 // one, or when the label rewriting already did so for this operand. The view is
-// into `text`, or into a buffer kept for the next call when a term was replaced.
-std::string_view BracketContents(std::string_view text, bool& wide) {
-  for (const std::string& resolved : state.OffsetOperands) {
+// into `text`, or into the context's room when a term was replaced.
+std::string_view BracketContents(std::string_view text, bool& wide,
+                                 const MemoryOperandContext& context) {
+  for (const std::string& resolved : context.offset_operands) {
     if (!resolved.empty() && resolved == text) wide = true;
   }
   std::string_view operand = StripSizeWord(text);
@@ -52,15 +53,17 @@ std::string_view BracketContents(std::string_view text, bool& wide) {
   std::string_view contents = operand.substr(1, operand.size() - 2);
   if (!ContainsOffsetTerm(contents)) return contents;
 
-  static std::string inner;
+  std::string& inner = context.room;
   inner.assign(contents);
   for (std::size_t at = inner.find("OFFSET("); at != std::string::npos;
        at = inner.find("OFFSET(", at)) {
     std::size_t close = inner.find(')', at + 7);
     if (close == std::string::npos) ReportError("Missing close bracket");
     std::string address = "FFFF";
-    if (state.Pass == 3) {
-      const LabelEntry* entry = FindLabel(std::string_view(inner).substr(at + 7, close - at - 7));
+    if (context.pass == 3) {
+      // The name is never the line's label: the lookup only reads the table.
+      const LabelEntry* entry =
+          state.Labels.Lookup(std::string_view(inner).substr(at + 7, close - at - 7));
       if (entry == nullptr || entry->kind == LabelKind::EquateLabel) ReportError("Undefined label");
       address = HexWord(entry->address);
     }
@@ -71,6 +74,24 @@ std::string_view BracketContents(std::string_view text, bool& wide) {
   return inner;
 }
 
+// The state's own context; the room is kept from call to call.
+MemoryOperandContext StateContext() {
+  static std::string room;
+  return {state.Pass, state.OffsetOperands, room};
+}
+
+// The hints for the current line's operands, when it was read ahead.
+const MemoryOperandHint* line_hints = nullptr;
+std::size_t line_hint_count = 0;
+
+const MemoryOperandHint* HintFor(std::string_view text) {
+  for (std::size_t i = 0; i < line_hint_count; ++i) {
+    const MemoryOperandHint& hint = line_hints[i];
+    if (hint.text.data() == text.data() && hint.text.size() == text.size()) return &hint;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 bool IsBracketed(std::string_view text) {
@@ -78,8 +99,10 @@ bool IsBracketed(std::string_view text) {
   return operand.size() >= 2 && operand.front() == '[' && operand.back() == ']';
 }
 
-void AnalyseMemoryOperand(std::string_view text, std::uint8_t& address_code, bool wide) {
-  const std::string_view inner = BracketContents(text, wide);
+MemoryOperandAnalysis AnalyseMemoryOperandOf(std::string_view text, bool wide,
+                                             const MemoryOperandContext& context) {
+  MemoryOperandAnalysis result;
+  const std::string_view inner = BracketContents(text, wide, context);
 
   // Split into terms; note the registers and where the first other term begins.
   int registers = 0;
@@ -119,13 +142,13 @@ void AnalyseMemoryOperand(std::string_view text, std::uint8_t& address_code, boo
     default: rm = 6; break;  // BP alone, or no register: a direct address
   }
   if (registers == 0) {
-    address_code = 6;
-    return;
+    result.address_code = 6;
+    return result;
   }
   bool has_displacement = displacement_start != std::string::npos;
   if (!has_displacement && registers != kBP && !wide) {
-    address_code = rm;
-    return;
+    result.address_code = rm;
+    return result;
   }
   std::uint16_t value = 0;
   std::string_view displacement;
@@ -139,13 +162,35 @@ void AnalyseMemoryOperand(std::string_view text, std::uint8_t& address_code, boo
     value = ParseHexValue(displacement);
   }
   // [BP] has no form without a displacement: it is [BP+00].
+  result.sets_displacement = true;
   if (wide || (value >= 0x0080 && value <= 0xFF7F)) {
-    address_code = static_cast<std::uint8_t>(0x80 | rm);
-    state.Displacement = value;
+    result.address_code = static_cast<std::uint8_t>(0x80 | rm);
+    result.displacement = value;
   } else {
-    address_code = static_cast<std::uint8_t>(0x40 | rm);
-    state.Displacement = has_displacement ? ParseHexByte(displacement) : 0;
+    result.address_code = static_cast<std::uint8_t>(0x40 | rm);
+    result.displacement = has_displacement ? ParseHexByte(displacement) : 0;
   }
+  return result;
+}
+
+std::uint16_t DirectAddressOf(std::string_view text, const MemoryOperandContext& context) {
+  bool wide = false;
+  return ParseHexValue(BracketContents(text, wide, context));
+}
+
+void SetMemoryOperandHints(const MemoryOperandHint* hints, std::size_t count) {
+  line_hints = hints;
+  line_hint_count = count;
+}
+
+void AnalyseMemoryOperand(std::string_view text, std::uint8_t& address_code, bool wide) {
+  // A line read ahead brings the analysis of its operands along.
+  const MemoryOperandHint* hint = HintFor(text);
+  const MemoryOperandAnalysis result = hint != nullptr && hint->analysed && hint->wide == wide
+                                           ? hint->analysis
+                                           : AnalyseMemoryOperandOf(text, wide, StateContext());
+  address_code = result.address_code;
+  if (result.sets_displacement) state.Displacement = result.displacement;
 }
 
 void DisplacementLength(std::uint8_t address_code, std::uint16_t& length) {
@@ -157,8 +202,9 @@ void DisplacementLength(std::uint8_t address_code, std::uint16_t& length) {
 void EmitDisplacement(std::uint8_t address_code, std::string_view text,
                       std::uint16_t displacement) {
   if (address_code == 6) {
-    bool wide = false;
-    EmitWord(ParseHexValue(BracketContents(text, wide)));
+    const MemoryOperandHint* hint = HintFor(text);
+    EmitWord(hint != nullptr && hint->has_direct ? hint->direct
+                                                 : DirectAddressOf(text, StateContext()));
   } else if (address_code >= 0x40 && address_code <= 0x7F) {
     EmitByte(static_cast<std::uint8_t>(displacement & 0xFF));
   } else if (address_code >= 0x80) {

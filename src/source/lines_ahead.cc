@@ -2,7 +2,8 @@
 // reader takes the source for one batch at a time, in turn with the others:
 // it reads up to 64 lines into a buffer of its own and gives the source on;
 // then, while the next reader reads, it splits them into the batch's slots
-// and takes the pass's steps on their operands.
+// and takes the pass's steps on their operands, and works out their memory
+// operands, which the pass's analysis then takes as they come.
 // A slot holds a line packed: a head of 32 bytes, the line's text, and only
 // those operands that are not the text's own (an equate's text put in, a
 // label reference rewritten), so that most lines cost the pass one cache line
@@ -22,6 +23,7 @@
 
 #include "assembly_state.h"
 #include "labels/label_references.h"
+#include "operands/memory_operands.h"
 #include "operands/operand_kinds.h"
 #include "platform/console.h"
 #include "source/line_reader.h"
@@ -43,7 +45,9 @@ struct LineHead {
   InstructionClass klass;
   std::uint8_t flags;
   OperandKind first_kind, second_kind;  // with kOperandSteps
-  std::uint8_t plain_lines;             // with kPlainLines
+  // With kPlainLines the lines counted; with kOperandSteps the memory
+  // operands worked out, whose hints follow the OFFSET( operands.
+  std::uint8_t count;
 };
 static_assert(sizeof(LineHead) <= 32);
 
@@ -66,9 +70,23 @@ enum class After : std::uint8_t {
 };
 
 constexpr std::size_t kHeadRoom = 32;
-// The head, a text of 255, two operands of 256 at most and two OFFSET(
-// operands kept, each after its length, in whole cache lines.
-constexpr std::size_t kSlotSize = (kHeadRoom + 255 + 2 * 256 + 2 * (2 + 256) + 63) / 64 * 64;
+// A memory operand's analysis as it crosses: which operand, what holds, the
+// address code, the displacement and the direct address.
+struct PackedHint {
+  std::uint8_t second;  // 1 for the second operand
+  std::uint8_t holds;   // kAnalysed, kSetsDisplacement, kHasDirect, kWide
+  std::uint8_t address_code;
+  std::uint8_t unused;
+  std::uint16_t displacement;
+  std::uint16_t direct;
+};
+static_assert(sizeof(PackedHint) == 8);
+enum : std::uint8_t { kAnalysed = 1, kSetsDisplacement = 2, kHasDirect = 4, kWide = 8 };
+
+// The head, a text of 255, two operands of 256 at most, two OFFSET( operands
+// kept, each after its length, and two hints, in whole cache lines.
+constexpr std::size_t kSlotSize =
+    (kHeadRoom + 255 + 2 * 256 + 2 * (2 + 256) + 2 * sizeof(PackedHint) + 63) / 64 * 64;
 
 // Asks for a cache line that is about to be written, to be held alone: the
 // other processor's copy is given up now rather than at the write. Processors
@@ -115,6 +133,7 @@ struct ReadLines {
 struct ReaderRoom {
   LineFields fields;
   std::array<std::string, 2> offsets;  // the OFFSET( operands in brackets kept
+  std::string memory;                  // for the memory operands' analysis
 };
 
 }  // namespace
@@ -124,7 +143,8 @@ class LinesAhead::Queue {
   static constexpr std::uint64_t kBatches = 8;
   static constexpr std::uint32_t kFetchAhead = 8;
 
-  Queue(SplitMode mode, OperandSteps steps) : mode_(mode), steps_(steps) {}
+  Queue(SplitMode mode, OperandSteps steps, int pass)
+      : mode_(mode), steps_(steps), mode_pass_(pass) {}
 
   // A reading thread.
   void Produce() {
@@ -324,11 +344,11 @@ class LinesAhead::Queue {
       }
       if (count_plain && f.Label.empty()) {
         if (plain != nullptr) {
-          ++plain->plain_lines;
+          ++plain->count;
           continue;
         }
         head.flags = kPlainLines;
-        head.plain_lines = 1;
+        head.count = 1;
         plain = &head;
         ++made;
         continue;
@@ -396,7 +416,7 @@ class LinesAhead::Queue {
   }
 
   // The line into its slot; the head's flags and kinds from the operand steps stay.
-  void Pack(LineHead& head, const ReaderRoom& room, const LineKinds& kinds, bool failed) {
+  void Pack(LineHead& head, ReaderRoom& room, const LineKinds& kinds, bool failed) {
     const LineFields& f = room.fields;
     const char* text = f.LineText.data();
     auto at = [&](std::string_view part) {
@@ -437,6 +457,33 @@ class LinesAhead::Queue {
         out += 2 + kept.size();
       }
     }
+    if ((head.flags & kOperandSteps) != 0 && (head.flags & kStepFailed) == 0) {
+      head.count = 0;
+      auto hint = [&](const std::string& operand, std::uint8_t second, bool wide) {
+        if (!IsBracketed(operand)) return;
+        PackedHint packed{second, 0, 0, 0, 0, 0};
+        MemoryOperandContext context{mode_pass_, room.offsets, room.memory};
+        // A failure is left to the pass, which meets it at its own turn.
+        try {
+          const MemoryOperandAnalysis analysis = AnalyseMemoryOperandOf(operand, wide, context);
+          packed.holds =
+              kAnalysed | (wide ? kWide : 0) | (analysis.sets_displacement ? kSetsDisplacement : 0);
+          packed.address_code = analysis.address_code;
+          packed.displacement = analysis.displacement;
+          if (analysis.address_code == 6) {
+            packed.direct = DirectAddressOf(operand, context);
+            packed.holds |= kHasDirect;
+          }
+        } catch (...) {
+        }
+        std::memcpy(out, &packed, sizeof packed);
+        out += sizeof packed;
+        ++head.count;
+      };
+      // A stack operation's memory operand always takes a 16-bit displacement.
+      hint(f.FirstOperand, 0, kinds.klass == InstructionClass::StackOp);
+      hint(f.SecondOperand, 1, false);
+    }
     if (mode_.labels_collected) {
       head.slots[0] = SlotToFetch(f.SecondOperand);
       head.slots[1] = SlotToFetch(f.FirstOperand);
@@ -458,6 +505,7 @@ class LinesAhead::Queue {
 
   const SplitMode mode_;
   const OperandSteps steps_;
+  const int mode_pass_;
   std::array<Batch, kBatches> batches_;
   // The readers' turns at the source: a reader draws a ticket and reads when
   // the turn has come to it.
@@ -469,10 +517,10 @@ class LinesAhead::Queue {
   // The pass's own, on a cache line that no reader writes.
   alignas(64) std::uint64_t entered_ = 0;  // batches the pass has come to
   Batch* current_ = nullptr;
-  std::uint32_t count_ = 0;  // lines in the current batch
+  std::uint32_t count_ = 0;     // slots in the current batch
   After after_ = After::kMore;  // what follows them
-  std::uint32_t next_ = 0;   // the one to take next
-  bool next_fetched_ = false;  // the next batch's first lines are asked for
+  std::uint32_t next_ = 0;      // the one to take next
+  bool next_fetched_ = false;   // the next batch's first lines are asked for
 };
 
 LinesAhead::LinesAhead() {
@@ -489,7 +537,8 @@ LinesAhead::LinesAhead() {
     OperandSteps steps = OperandSteps::kNone;
     if (readers >= 2 && state.Pass == 2 && !state.Labels.Empty()) steps = OperandSteps::kMark;
     if (readers >= 2 && state.Pass == 3) steps = OperandSteps::kResolve;
-    queue_ = std::make_unique<Queue>(SplitMode{state.Pass == 1, state.LabelsCollected}, steps);
+    queue_ = std::make_unique<Queue>(SplitMode{state.Pass == 1, state.LabelsCollected}, steps,
+                                     state.Pass);
   } catch (const std::bad_alloc&) {
     return;  // no room for the ring: the pass reads in turn, which needs none
   }
@@ -507,6 +556,7 @@ LinesAhead::LinesAhead() {
 LinesAhead::~LinesAhead() {
   if (queue_ == nullptr) return;
   running_ = nullptr;
+  SetMemoryOperandHints(nullptr, 0);
   queue_->Stop();
   for (unsigned i = 0; i < started_; ++i) workers_[i].Join();
   // The line taken last, which an error report shows, moves into the state's
@@ -528,11 +578,12 @@ LinesAhead::~LinesAhead() {
 void LinesAhead::Produce(void* queue) { static_cast<Queue*>(queue)->Produce(); }
 
 void LinesAhead::TakeLine() {
+  SetMemoryOperandHints(nullptr, 0);
   const LineHead& head = queue_->Take();
   head_ = &head;
   if ((head.flags & kPlainLines) != 0) {
     // The pass had counted them one by one, with nothing else to do.
-    state.LineNumber += head.plain_lines - 1;
+    state.LineNumber += head.count - 1;
     platform::ConsoleCounter(state.LineNumber);
     LineFields& f = state.Fields;
     f.LineText = std::string_view(reinterpret_cast<const char*>(&head) + kHeadRoom, 0);
@@ -582,11 +633,12 @@ bool LinesAhead::StepsTaken() {
   if ((head.flags & kStepFailed) != 0) std::rethrow_exception(queue_->Error());
   state.FirstKind = head.first_kind;
   state.SecondKind = head.second_kind;
+  // The OFFSET( operands kept and the hints follow the text and the operands
+  // that went over apart.
+  const auto* at = reinterpret_cast<const char*>(&head) + kHeadRoom + head.text_length;
+  if ((head.flags & kFirstApart) != 0) at += head.first_length;
+  if ((head.flags & kSecondApart) != 0) at += head.second_length;
   if ((head.flags & kOffsetsApart) != 0) {
-    // They follow the text and the operands that went over apart.
-    const auto* at = reinterpret_cast<const char*>(&head) + kHeadRoom + head.text_length;
-    if ((head.flags & kFirstApart) != 0) at += head.first_length;
-    if ((head.flags & kSecondApart) != 0) at += head.second_length;
     for (std::string& kept : state.OffsetOperands) {
       std::uint16_t length;
       std::memcpy(&length, at, 2);
@@ -594,6 +646,23 @@ bool LinesAhead::StepsTaken() {
       at += 2 + length;
     }
   }
+  // The memory operands worked out ahead: the analysis takes them for these
+  // very texts, until the next line is taken.
+  for (std::uint8_t i = 0; i < head.count; ++i) {
+    PackedHint packed;
+    std::memcpy(&packed, at + i * sizeof packed, sizeof packed);
+    MemoryOperandHint& hint = hints_[i];
+    hint.text = packed.second != 0 ? std::string_view(state.Fields.SecondOperand)
+                                   : std::string_view(state.Fields.FirstOperand);
+    hint.wide = (packed.holds & kWide) != 0;
+    hint.analysed = (packed.holds & kAnalysed) != 0;
+    hint.analysis.address_code = packed.address_code;
+    hint.analysis.sets_displacement = (packed.holds & kSetsDisplacement) != 0;
+    hint.analysis.displacement = packed.displacement;
+    hint.has_direct = (packed.holds & kHasDirect) != 0;
+    hint.direct = packed.direct;
+  }
+  SetMemoryOperandHints(hints_, head.count);
   return true;
 }
 

@@ -2,7 +2,7 @@
 // source's lines, a few hundred ahead of the pass, and ReadSourceLine takes
 // them in order, with the fields, kinds and errors that reading them in turn
 // would give. In passes 2 and 3 the readers also take the pass's steps on the
-// operands. In pass 1 they do not look at the label table; in passes 2 and 3
+// operands and analyse the memory operands. In pass 1 they do not look at the label table; in passes 2 and 3
 // they only read it, and the passes change nothing in it that they look at:
 // pass 2 only places labels, and the readers look at addresses only in pass 3.
 #pragma once
@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "operands/memory_operands.h"
 #include "platform/worker.h"
 
 namespace kestral {
@@ -68,6 +69,7 @@ class LinesAhead {
   static inline std::int64_t least_lines_ = kLeastLines;
   std::unique_ptr<Queue> queue_;
   const void* head_ = nullptr;  // of the line taken last
+  MemoryOperandHint hints_[2];  // of its operands
   platform::Worker workers_[kMostReaders];
   unsigned started_ = 0;
 };

@@ -1,7 +1,7 @@
-// Reading the lines ahead on a second thread against reading them in turn:
-// whole runs of programs longer than the ring, with every kind of line the
-// reader treats apart, and with errors that the pass meets, or that the reader
-// meets first, deep in a pass.
+// Reading the lines ahead on threads of their own against reading them in
+// turn: whole runs of programs longer than the ring, with every kind of line
+// the readers treat apart, and with errors that the pass meets, or that a
+// reader meets first, deep in a pass.
 #include <gtest/gtest.h>
 
 #if defined(__linux__)

@@ -104,8 +104,8 @@ class LabelTable {
 
   /// Puts the entries that wait into the index and follows every equate chain
   /// once, so that from now until the next Append every lookup and every
-  /// SubstituteEquates only reads the table: a second thread may then look up
-  /// names beside the first.
+  /// SubstituteEquates only reads the table: other threads may then look up
+  /// names beside the pass.
   void Settle();
 
   /// Makes room for `labels` entries at once, so that the list does not move

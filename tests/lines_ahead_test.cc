@@ -18,6 +18,18 @@
 namespace kestral {
 namespace {
 
+#if defined(__linux__)
+// The first `count` processors of `from`.
+cpu_set_t FirstProcessors(const cpu_set_t& from, int count) {
+  cpu_set_t first;
+  CPU_ZERO(&first);
+  for (int cpu = 0; cpu < CPU_SETSIZE && CPU_COUNT(&first) < count; ++cpu) {
+    if (CPU_ISSET(cpu, &from)) CPU_SET(cpu, &first);
+  }
+  return first;
+}
+#endif
+
 class LinesAheadTest : public testing::AssemblerTest {
  protected:
   // Short sources are read ahead too, here.
@@ -43,11 +55,7 @@ class LinesAheadTest : public testing::AssemblerTest {
     // steps on the operands themselves.
     cpu_set_t before;
     if (sched_getaffinity(0, sizeof before, &before) == 0 && CPU_COUNT(&before) > 2) {
-      cpu_set_t two;
-      CPU_ZERO(&two);
-      for (int cpu = 0; cpu < CPU_SETSIZE && CPU_COUNT(&two) < 2; ++cpu) {
-        if (CPU_ISSET(cpu, &before)) CPU_SET(cpu, &two);
-      }
+      const cpu_set_t two = FirstProcessors(before, 2);
       if (sched_setaffinity(0, sizeof two, &two) == 0) {
         testing::RunResult one_reader = Assemble(source, "P");
         sched_setaffinity(0, sizeof before, &before);
@@ -151,14 +159,7 @@ TEST_F(LinesAheadTest, GivesWhatReadingInTurnGives) {
 TEST(ProcessorsToUse, CountsOnlyThoseTheProcessMayUse) {
   cpu_set_t before;
   ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
-  cpu_set_t one;
-  CPU_ZERO(&one);
-  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
-    if (CPU_ISSET(cpu, &before)) {
-      CPU_SET(cpu, &one);
-      break;
-    }
-  }
+  const cpu_set_t one = FirstProcessors(before, 1);
   ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
   EXPECT_EQ(platform::ProcessorsToUse(), 1u);
   ASSERT_EQ(sched_setaffinity(0, sizeof before, &before), 0);

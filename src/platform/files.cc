@@ -212,7 +212,7 @@ int TextReader::Open(const std::string& name) {
 std::uint64_t TextReader::PlainFileSize() const {
   FileStatus info;
   if (fd_ < 0 || KESTRAL_FSTAT(fd_, &info) != 0) return 0;
-  if ((info.st_mode & S_IFMT) != S_IFREG) return 0;
+  if (!S_ISREG(info.st_mode)) return 0;
   return static_cast<std::uint64_t>(info.st_size);
 }
 

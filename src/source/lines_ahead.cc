@@ -35,7 +35,8 @@ namespace {
 
 struct LineHead {
   const WordByteRow* row;
-  std::uint32_t slots[2];  // the index slots the operands' lookups read first
+  // The index slots the operands' lookups read first.
+  std::uint32_t slots[2] = {LabelTable::kNoSlot, LabelTable::kNoSlot};
   std::uint16_t first_length;
   std::uint16_t second_length;
   std::uint8_t text_length;
@@ -134,6 +135,7 @@ struct ReaderRoom {
   LineFields fields;
   std::array<std::string, 2> offsets;  // the OFFSET( operands in brackets kept
   std::string memory;                  // for the memory operands' analysis
+  std::array<PackedHint, 2> hints;     // what that analysis gave
 };
 
 }  // namespace
@@ -143,8 +145,7 @@ class LinesAhead::Queue {
   static constexpr std::uint64_t kBatches = 8;
   static constexpr std::uint32_t kFetchAhead = 8;
 
-  Queue(SplitMode mode, OperandSteps steps, int pass)
-      : mode_(mode), steps_(steps), mode_pass_(pass) {}
+  Queue(SplitMode mode, OperandSteps steps, int pass) : mode_(mode), steps_(steps), pass_(pass) {}
 
   // A reading thread.
   void Produce() {
@@ -307,8 +308,6 @@ class LinesAhead::Queue {
     return state.Labels.SlotToFetch(operand.substr(open, close - open));
   }
 
-  // Splits the lines read into the batch's slots; true when a line failed,
-  // which is then the batch's last.
   // Splits the lines read into the batch's slots and gives in `count` the
   // slots filled; true when a line failed, which is then the batch's last.
   // In pass 1, lines without a label go over as a count of them, as the pass
@@ -323,13 +322,11 @@ class LinesAhead::Queue {
     LineHead* plain = nullptr;  // the count of label-less lines being made
     for (std::uint32_t i = 0; i < lines.count; ++i) {
       if (made + 4 < kBatchLines) FetchToWrite(batch.slots[made + 4]);
-      LineHead& head = *new (batch.slots[made].bytes) LineHead{};
-      head.slots[0] = LabelTable::kNoSlot;
-      head.slots[1] = LabelTable::kNoSlot;
+      auto new_head = [&]() -> LineHead& { return *new (batch.slots[made].bytes) LineHead{}; };
       count = made + 1;
       if (lines.failed && i + 1 == lines.count) {
         // Reading the line failed: the pass meets the failure at its turn.
-        head.flags = kFailed;
+        new_head().flags = kFailed;
         return true;
       }
       LineKinds kinds;
@@ -339,7 +336,7 @@ class LinesAhead::Queue {
       } catch (...) {
         batch.error = std::current_exception();
         after = After::kMore;
-        Pack(head, room, kinds, true);
+        Pack(new_head(), room, kinds, true);
         return true;
       }
       if (count_plain && f.Label.empty()) {
@@ -347,13 +344,14 @@ class LinesAhead::Queue {
           ++plain->count;
           continue;
         }
-        head.flags = kPlainLines;
-        head.count = 1;
-        plain = &head;
+        plain = &new_head();
+        plain->flags = kPlainLines;
+        plain->count = 1;
         ++made;
         continue;
       }
       plain = nullptr;
+      LineHead& head = new_head();
       if (steps_ != OperandSteps::kNone && !TakeSteps(head, room, kinds, batch.error)) {
         after = After::kMore;
         Pack(head, room, kinds, false);
@@ -412,11 +410,36 @@ class LinesAhead::Queue {
       kinds.second_replaced = true;
     }
     if (!room.offsets[0].empty()) head.flags |= kOffsetsApart;
+    // The memory operands are worked out for the pass, which takes what it
+    // asks about from here. A failure is left to the pass, which meets it at
+    // its own turn.
+    head.count = 0;
+    auto hint = [&](const std::string& operand, std::uint8_t second, bool wide) {
+      if (!IsBracketed(operand)) return;
+      PackedHint& packed = room.hints[head.count++];
+      packed = PackedHint{second, 0, 0, 0, 0, 0};
+      const MemoryOperandContext context{pass_, room.offsets, room.memory};
+      try {
+        const MemoryOperandAnalysis analysis = AnalyseMemoryOperandOf(operand, wide, context);
+        packed.holds =
+            kAnalysed | (wide ? kWide : 0) | (analysis.sets_displacement ? kSetsDisplacement : 0);
+        packed.address_code = analysis.address_code;
+        packed.displacement = analysis.displacement;
+        if (analysis.address_code == 6) {
+          packed.direct = DirectAddressOf(operand, context);
+          packed.holds |= kHasDirect;
+        }
+      } catch (...) {
+      }
+    };
+    // A stack operation's memory operand always takes a 16-bit displacement.
+    hint(f.FirstOperand, 0, kinds.klass == InstructionClass::StackOp);
+    hint(f.SecondOperand, 1, false);
     return true;
   }
 
   // The line into its slot; the head's flags and kinds from the operand steps stay.
-  void Pack(LineHead& head, ReaderRoom& room, const LineKinds& kinds, bool failed) {
+  void Pack(LineHead& head, const ReaderRoom& room, const LineKinds& kinds, bool failed) {
     const LineFields& f = room.fields;
     const char* text = f.LineText.data();
     auto at = [&](std::string_view part) {
@@ -458,31 +481,7 @@ class LinesAhead::Queue {
       }
     }
     if ((head.flags & kOperandSteps) != 0 && (head.flags & kStepFailed) == 0) {
-      head.count = 0;
-      auto hint = [&](const std::string& operand, std::uint8_t second, bool wide) {
-        if (!IsBracketed(operand)) return;
-        PackedHint packed{second, 0, 0, 0, 0, 0};
-        MemoryOperandContext context{mode_pass_, room.offsets, room.memory};
-        // A failure is left to the pass, which meets it at its own turn.
-        try {
-          const MemoryOperandAnalysis analysis = AnalyseMemoryOperandOf(operand, wide, context);
-          packed.holds =
-              kAnalysed | (wide ? kWide : 0) | (analysis.sets_displacement ? kSetsDisplacement : 0);
-          packed.address_code = analysis.address_code;
-          packed.displacement = analysis.displacement;
-          if (analysis.address_code == 6) {
-            packed.direct = DirectAddressOf(operand, context);
-            packed.holds |= kHasDirect;
-          }
-        } catch (...) {
-        }
-        std::memcpy(out, &packed, sizeof packed);
-        out += sizeof packed;
-        ++head.count;
-      };
-      // A stack operation's memory operand always takes a 16-bit displacement.
-      hint(f.FirstOperand, 0, kinds.klass == InstructionClass::StackOp);
-      hint(f.SecondOperand, 1, false);
+      std::memcpy(out, room.hints.data(), head.count * sizeof(PackedHint));
     }
     if (mode_.labels_collected) {
       head.slots[0] = SlotToFetch(f.SecondOperand);
@@ -505,7 +504,7 @@ class LinesAhead::Queue {
 
   const SplitMode mode_;
   const OperandSteps steps_;
-  const int mode_pass_;
+  const int pass_;
   std::array<Batch, kBatches> batches_;
   // The readers' turns at the source: a reader draws a ticket and reads when
   // the turn has come to it.

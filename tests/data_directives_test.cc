@@ -28,7 +28,6 @@ std::string Repeated(std::string_view value, int count) {
 TEST_F(EncodeDataDirective, Items) {
   constexpr EncodeCase kRows[] = {
       {"DB 1 2 3", "01 02 03"},
-      {"DB 1,2,3", "01"},
       {"DB 'AB' 0D 0A", "41 42 0D 0A"},
       {"DB 'A''B'", "41 42"},  // two strings back to back
       {"DB 'ab' 'C'", "61 62 43"},
@@ -70,7 +69,7 @@ TEST_F(EncodeDataDirective, AnEquateOfItemsIgnoresIndentation) {
 TEST_F(EncodeDataDirective, LabelsAndOffsets) {
   constexpr EncodeCase kRows[] = {
       {"DW OFFSET(E)\nE:", "02 01"},
-      {"DW OFFSET(E) 5\nE:", "02 01"},  // the OFFSET( term is the whole operand
+      {"DW OFFSET(E) 5\nE:", "04 01 05 00"},  // the items after an OFFSET( item count too
       {"L: DB 1 2 3\nE: DW OFFSET(E)", "01 02 03 03 01"},
       {"L: DW 'AB' ?\nE: DW OFFSET(E)", "41 00 42 00 00 00 06 01"},
       {"L: DB 'A''B' 0D\nE: DW OFFSET(E)", "41 42 0D 03 01"},

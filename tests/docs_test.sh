@@ -8,6 +8,7 @@
 #      listing:            followed by a ```text block: the prn file
 #    A first source line "; kestral NAME OPTION" gives the command line; lines
 #    "; file NAME: 01 02" create that file beside the source;
+#  - the README's dialect example is assembled as printed and gives its bytes;
 #  - every message literal raised in src/ is described in docs/kestral.1;
 #  - docs/kestral.1 renders with man -l without a warning;
 #  - editors/kestral.vim loads in vim and marks the words of a sample.
@@ -109,10 +110,29 @@ done
 [ "$examples" -gt 0 ] || fail "docs/guide.md has no examples"
 echo "$examples examples of the guide checked"
 
+# ---- the README's example ----
+# The indented block after "## The dialect in brief", exactly as printed.
+readme_dir=$work/readme; mkdir -p "$readme_dir"
+awk '/^## The dialect in brief/ { on = 1; next }
+     on && /^    / { print substr($0, 5); seen = 1; next }
+     on && seen { exit }' "$root/README.md" > "$readme_dir/hello.asm"
+if [ ! -s "$readme_dir/hello.asm" ]; then
+  fail "README.md: no example under \"The dialect in brief\""
+else
+  (cd "$readme_dir" && "$kestral" hello.asm > console.txt 2>&1; echo $? > rc.txt)
+  # MOV AH,9; MOV DX,010C; INT 21; MOV AX,4C00; INT 21; 'Hello, world!' 0D 0A '$'
+  readme_bytes="B4 09 BA 0C 01 CD 21 B8 00 4C CD 21 48 65 6C 6C 6F 2C 20 77 6F 72 6C 64 21 0D 0A 24"
+  if [ "$(cat "$readme_dir/rc.txt")" != 0 ]; then
+    fail "README.md: the dialect example does not assemble"; sed 's/^/    /' "$readme_dir/console.txt"
+  elif [ "$(hex < "$readme_dir/hello.COM")" != "$readme_bytes" ]; then
+    fail "README.md: the dialect example gives $(hex < "$readme_dir/hello.COM")"
+  fi
+fi
+
 # ---- the vim syntax file ----
 if command -v vim > /dev/null; then
   cat > "$work/sample.txt" << 'EOF'
-START:  MOV AX,[BX+12]; note
+START:  MOV AX,[BX+12] ; note
 MSG     DB 'Hi' 0D 0A
 -
         XCHG AX,BX
@@ -122,7 +142,7 @@ EOF
 1 9 kestralMnemonic
 1 13 kestralRegister
 1 20 kestralNumber
-1 23 kestralComment
+1 24 kestralComment
 2 1 kestralLabel
 2 9 kestralDirective
 2 12 kestralString

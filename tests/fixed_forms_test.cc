@@ -223,8 +223,6 @@ TEST_F(EncodeStackOp, OperandsWithoutForm) {
       {"L: PUSH AL", 2, "Illigal combination"},
       {"PUSH 5", 3, "Can't create code"},
       {"L: PUSH 5", 2, "Illigal combination"},
-      {"PUSH AX ", 3, "Can't create code"},
-      {"L: POP AX ", 2, "Illigal combination"},
       {"PUSH", 3, "Can't create code"},
       {"PUSH [BX", 3, "Memory operand not in brackets: [BX"},
       {"L: PUSH [BX+BP]", 2, "Registers cannot be combined in address: [BX+BP]"},

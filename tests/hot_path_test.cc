@@ -27,6 +27,12 @@ void SplitAnyway(std::string_view line) {
   }
 }
 
+std::string WithoutBlanksAround(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  return std::string(text.substr(first, text.find_last_not_of(" \t") + 1 - first));
+}
+
 std::string PlainUpperCase(std::string_view text) {
   std::string result(text);
   for (char& c : result) {
@@ -72,7 +78,7 @@ TEST(SplitSourceLine, BlanksOfAnyLength) {
       EXPECT_EQ(state.Fields.Label, "LOOP1");
       EXPECT_EQ(state.Fields.Mnemonic, "MOV");
       EXPECT_EQ(state.Fields.FirstOperand, "AX");
-      EXPECT_EQ(state.Fields.SecondOperand, "[BX+SI]" + between);
+      EXPECT_EQ(state.Fields.SecondOperand, "[BX+SI]");  // the blanks after it are not its own
       SplitSourceLine(before + "NEXT_LABEL" + between + "NOP");
       EXPECT_EQ(state.Fields.Label, "NEXT_LABEL");
       EXPECT_EQ(state.Fields.Mnemonic, "NOP");
@@ -96,14 +102,14 @@ TEST(SplitSourceLine, FieldEdgesAtEveryPosition) {
     EXPECT_EQ(state.Fields.LineText, PlainUpperCase(lead + "x1:mov ax,bx"));
 
     // The same edges with the gaps growing instead of the lead; the second
-    // operand keeps its blanks and is cut with the line.
+    // operand is cut with the line and loses the blanks around it.
     if (shift == 0 || 11 + 2 * shift >= 255) continue;
     SplitSourceLine("l" + lead + "add" + lead + "[bx+1]," + lead + "c:d" + lead + ";" + lead + ",");
     const std::string second = lead + "C:D" + lead;
     EXPECT_EQ(state.Fields.Label, "L");
     EXPECT_EQ(state.Fields.Mnemonic, "ADD");
     EXPECT_EQ(state.Fields.FirstOperand, "[BX+1]");
-    EXPECT_EQ(state.Fields.SecondOperand, second.substr(0, 255 - (11 + 2 * shift)));
+    EXPECT_EQ(state.Fields.SecondOperand, WithoutBlanksAround(second.substr(0, 255 - (11 + 2 * shift))));
   }
 }
 

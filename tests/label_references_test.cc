@@ -55,11 +55,12 @@ TEST(MarkLabelReference, PlaceholdersOfPassTwo) {
       {C::TwoOperand, "BUF", "BYTE [FFFF]"},
       {C::TwoOperand, "OFFSET(BUF)", "FFFF"},
       {C::TwoOperand, "OFFSET(BUF)+10", "FFFF"},
-      {C::TwoOperand, "OFFSET(BUF)/2", "FFFF"},
+      // What follows the ")" is a "+" or "-" term, or nothing.
+      {C::TwoOperand, "OFFSET(BUF)/2", "error: Only + or - may follow OFFSET(NAME): OFFSET(BUF)/2"},
+      {C::TwoOperand, "OFFSET(BUF) 5", "error: Only + or - may follow OFFSET(NAME): OFFSET(BUF) 5"},
       {C::TwoOperand, "OFFSET(START)", "FFFF"},
       // Pass 2 does not look the name up.
       {C::TwoOperand, "OFFSET(NONAME)", "FFFF"},
-      {C::DataDirective, "OFFSET(START) 5", "FFFF"},
       // Not the whole operand, or inside explicit brackets: left as written.
       {C::TwoOperand, "COUNT ", "COUNT "},
       {C::TwoOperand, " COUNT", " COUNT"},
@@ -119,7 +120,7 @@ TEST(ResolveLabelReference, AddressesOfPassThree) {
       {C::TwoOperand, "OFFSET(LOW)", "000A"},
       {C::TwoOperand, "OFFSET(START)", "0150"},
       {C::TwoOperand, "OFFSET(COUNT)", "0123"},
-      // The tail: a number added or taken off in 16 bits, a register kept, the rest dropped.
+      // The tail: a number added or taken off in 16 bits, a register kept, the rest refused.
       {C::TwoOperand, "OFFSET(BUF)+10", "0210"},
       {C::TwoOperand, "OFFSET(BUF)-1", "01FF"},
       {C::TwoOperand, "OFFSET(BUF)+E", "0205"},
@@ -128,9 +129,10 @@ TEST(ResolveLabelReference, AddressesOfPassThree) {
       {C::TwoOperand, "OFFSET(BUF)-0201", "FFFF"},
       {C::TwoOperand, "OFFSET(BUF)+-1", "01FF"},
       {C::TwoOperand, "OFFSET(BUF)+", "0200"},
-      {C::TwoOperand, "OFFSET(BUF)/2", "0200"},
-      {C::TwoOperand, "OFFSET(BUF)*2", "0200"},
-      {C::DataDirective, "OFFSET(BUF) 7", "0200"},
+      {C::TwoOperand, "OFFSET(BUF)/2", "error: Only + or - may follow OFFSET(NAME): OFFSET(BUF)/2"},
+      {C::TwoOperand, "OFFSET(BUF)*2", "error: Only + or - may follow OFFSET(NAME): OFFSET(BUF)*2"},
+      {C::TwoOperand, "[OFFSET(BUF) 7]",
+       "error: Only + or - may follow OFFSET(NAME): OFFSET(BUF) 7"},
       {C::TwoOperand, "OFFSET(BUF)+SI", "0200+SI"},
       // The bracket forms come off and go back on.
       {C::TwoOperand, "[OFFSET(BUF)]", "[0200]"},
@@ -171,6 +173,27 @@ TEST(ResolveLabelReference, AddressesOfPassThree) {
     state.Class = c.instruction_class;
     EXPECT_EQ(Rewritten(std::string(c.operand), ResolveLabelReference), c.result);
   }
+}
+
+// DB and DW value their OFFSET( items one by one, among the others: the
+// rewriting leaves their operand to them, in both passes. A data label's name
+// is still rewritten, and a code label still refused.
+TEST(LabelReferences, LeaveOffsetItemsOfDbAndDw) {
+  for (std::string_view mnemonic : {"DB", "DW"}) {
+    SCOPED_TRACE(mnemonic);
+    ResetAssemblyState();
+    DefineLabels();
+    state.Class = C::DataDirective;
+    state.Fields.Mnemonic = mnemonic;
+    state.Pass = 2;
+    EXPECT_EQ(Rewritten("OFFSET(BUF) 1", MarkLabelReference), "OFFSET(BUF) 1");
+    EXPECT_EQ(Rewritten("COUNT", MarkLabelReference), "WORD [FFFF]");
+    EXPECT_EQ(Rewritten("START", MarkLabelReference), "error: \aWrong usage of label");
+    state.Pass = 3;
+    EXPECT_EQ(Rewritten("OFFSET(BUF) 1", ResolveLabelReference), "OFFSET(BUF) 1");
+  }
+  EXPECT_EQ(OffsetItemValue("OFFSET(BUF)+2"), 0x0202);
+  EXPECT_EQ(OffsetItemValue("OFFSET(COUNT)"), 0x0123);
 }
 
 TEST(ResolveLabelReference, WithoutLabels) {

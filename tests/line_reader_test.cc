@@ -78,25 +78,33 @@ constexpr FieldCase kFieldCases[] = {
     {"EQU NOP", "EQU|NOP||", InstructionClass::OneByte},
     {"TEN EQU 10", "TEN|EQU|10|", InstructionClass::Equate},
     {"LOOPNZ 0100", "|LOOPNZ|0100|", InstructionClass::ShortJump},
-    // The operand split keeps blanks; only the first comma outside quotes splits.
-    {"MOV AX, BX", "|MOV|AX| BX", InstructionClass::TwoOperand},
-    {"MOV AX ,BX", "|MOV|AX |BX", InstructionClass::TwoOperand},
-    {"MOV AX,BX ;x", "|MOV|AX|BX ", InstructionClass::TwoOperand},
+    // Only the first comma outside quotes splits; the blanks and tabs around
+    // each operand are not part of it, those inside are.
+    {"MOV AX, BX", "|MOV|AX|BX", InstructionClass::TwoOperand},
+    {"MOV AX ,BX", "|MOV|AX|BX", InstructionClass::TwoOperand},
+    {"MOV AX,BX ;x", "|MOV|AX|BX", InstructionClass::TwoOperand},
+    {"MOV AX \t, \tBX \t", "|MOV|AX|BX", InstructionClass::TwoOperand},
+    {"MOV AX,[BX + 12] ", "|MOV|AX|[BX + 12]", InstructionClass::TwoOperand},
+    {"MOV AX,  ;x", "|MOV|AX|", InstructionClass::TwoOperand},
+    {"INT 21 ; DOS", "|INT|21|", InstructionClass::Interrupt},
+    {"DB ' a ' ; one ; two", "|DB|' a '|", InstructionClass::DataDirective},
     {"MOV   AX,BX,CX", "|MOV|AX|BX,CX", InstructionClass::TwoOperand},
     {"MOV AX,", "|MOV|AX|", InstructionClass::TwoOperand},
     {"DB 1,2,3", "|DB|1|2,3", InstructionClass::DataDirective},
     {"DB 'a,b' 3,4", "|DB|'a,b' 3|4", InstructionClass::DataDirective},
-    {"db 'x;y' ;z", "|DB|'x;y' |", InstructionClass::DataDirective},
-    // Tabs count as blanks between the words, and stay inside operands.
-    {"\tMOV\tAX,\tBX", "|MOV|AX|\tBX", InstructionClass::TwoOperand},
+    {"db 'x;y' ;z", "|DB|'x;y'|", InstructionClass::DataDirective},
+    // Tabs count as blanks.
+    {"\tMOV\tAX,\tBX", "|MOV|AX|BX", InstructionClass::TwoOperand},
+    {"MOV\tAX,[BX+\t1]", "|MOV|AX|[BX+\t1]", InstructionClass::TwoOperand},
     {"L1\tNOP", "L1|NOP||", InstructionClass::OneByte},
     // A character literal as the second operand is its code.
     {"mov al,'a'", "|MOV|AL|0061", InstructionClass::TwoOperand},
     {"mov al,'A'", "|MOV|AL|0041", InstructionClass::TwoOperand},
     {"MOV AL,';'", "|MOV|AL|003B", InstructionClass::TwoOperand},
     {"MOV AL,','", "|MOV|AL|002C", InstructionClass::TwoOperand},
-    {"MOV AL,'a' ;x", "|MOV|AL|'a' ", InstructionClass::TwoOperand},
-    {"MOV AL, 'a'", "|MOV|AL| 'a'", InstructionClass::TwoOperand},
+    {"MOV AL,'a' ;x", "|MOV|AL|0061", InstructionClass::TwoOperand},
+    {"MOV AL, 'a'", "|MOV|AL|0061", InstructionClass::TwoOperand},
+    {"MOV AL,' '", "|MOV|AL|0020", InstructionClass::TwoOperand},
     {"CMP 'a','b'", "|CMP|'a'|0062", InstructionClass::TwoOperand},
     // Size words joined to the bracket get their blank.
     {"mov byte[bx],1", "|MOV|BYTE [BX]|1", InstructionClass::TwoOperand},
@@ -104,7 +112,7 @@ constexpr FieldCase kFieldCases[] = {
     {"MOV WORD[BX],BYTE[SI]", "|MOV|WORD [BX]|BYTE [SI]", InstructionClass::TwoOperand},
     {"MOV BYTE [BX],1", "|MOV|BYTE [BX]|1", InstructionClass::TwoOperand},
     {"MOV  BYTE[BX],1", "|MOV|BYTE [BX]|1", InstructionClass::TwoOperand},
-    {"MOV AX, WORD[SI]", "|MOV|AX| WORD[SI]", InstructionClass::TwoOperand},
+    {"MOV AX, WORD[SI]", "|MOV|AX|WORD [SI]", InstructionClass::TwoOperand},
     // A minus sign with anything around it is no "-" line: it is a label.
     {"- ", "-|||", InstructionClass::Equate},
     {"-\t", "-|||", InstructionClass::Equate},
@@ -254,7 +262,7 @@ TEST(SplitSourceLine, CutsTheLineAfter255Characters) {
   std::string line = "DB 1" + std::string(251, ' ') + "'x";
   ASSERT_EQ(SplitError(line), "");
   EXPECT_EQ(state.Fields.LineText.size(), 255u);
-  EXPECT_EQ(state.Fields.FirstOperand, std::string("1") + std::string(251, ' '));
+  EXPECT_EQ(state.Fields.FirstOperand, "1");
 }
 
 struct EquateCase {
@@ -270,9 +278,12 @@ const EquateCase kEquateCases[] = {
     {{"A EQU B", "B EQU C", "C EQU 7"}, "MOV AX,A", "|MOV|AX|7"},
     {{"A EQU C", "B EQU 1", "C EQU B"}, "MOV AX,A", "|MOV|AX|B"},
     {{"A EQU A"}, "MOV AX,A", "|MOV|AX|A"},
-    // Only whole operands are replaced.
-    {{"A EQU 5"}, "MOV AX, A", "|MOV|AX| A"},
-    {{"A EQU 5"}, "MOV A ,AX", "|MOV|A |AX"},
+    // Only whole operands are replaced, after the blanks around them are gone.
+    {{"A EQU 5"}, "MOV AX, A", "|MOV|AX|5"},
+    {{"A EQU 5"}, "MOV A ,AX", "|MOV|5|AX"},
+    {{"A EQU 5 ; five"}, "MOV AX,A ; a", "|MOV|AX|5"},
+    {{"C EQU 'a' ; letter"}, "MOV AL, C", "|MOV|AL|0061"},
+    {{"A EQU 5"}, "MOV AX,A+1", "|MOV|AX|A+1"},
     {{"A EQU 5"}, "MOV AX,[A]", "|MOV|AX|[A]"},
     // A label that is no equate is left for the label rewriting.
     {{"A DW 5", "B EQU A"}, "MOV AX,B", "|MOV|AX|A"},

@@ -94,9 +94,8 @@ TEST(AnalyseMemoryOperand, AddressCodesAndDisplacements) {
       {"[-5+BX]", "47 FB"},      {"[BX+SI-2]", "40 FE"},    {"[SI-1234]", "84 CC ED"},
       {"[BX+SI+12]", "40 12"},   {"[BX+SI+0]", "40 00"},    {"[BP+DI+1234]", "83 34 12"},
       {"BYTE [DI+5]", "45 05"},  {"WORD [SI+BX+4]", "40 04"},
-      // The displacement may stand first; only the first number counts.
-      {"[12+SI]", "44 12"}, {"[12+BX+SI]", "40 12"}, {"[BX+12+34]", "47 12"},
-      {"[0200+SI+4]", "84 00 02"},
+      // The displacement may stand first.
+      {"[12+SI]", "44 12"}, {"[12+BX+SI]", "40 12"},
       // Equates inside the brackets; a name holding a register's letters is no register.
       {"[BX+CNT10]", "47 10"},   {"[BX+CNT100]", "87 00 01"}, {"[CNT10+DI]", "45 10"},
       {"[BX+AUDIO]", "47 10"},   {"[BX+P10]", "47 20"},       {"[BX+SIZE]", "47 04"},
@@ -142,7 +141,11 @@ TEST(AnalyseMemoryOperand, TextsThatStop) {
       {"[BX+ZZ]", "error: Undefinied label: ZZ"},
       {"[BX+12H]", "error: Undefinied label: 12H"},
       {"[BX-SI]", "error: Undefinied label: -SI"},
-      {"[BX+1-2]", "error: Undefinied label: 1-2"},
+      // One number beside the registers: a second one is not added up.
+      {"[BX+1-2]", "error: More than one number in address: [BX+1-2]"},
+      {"[BX+12+34]", "error: More than one number in address: [BX+12+34]"},
+      {"[0200+SI+4]", "error: More than one number in address: [0200+SI+4]"},
+      {"[1+BX+2]", "error: More than one number in address: [1+BX+2]"},
       {"[BX + 12]", "error: Undefinied label: BX + 12"},
       {"[ BX]", "error: Undefinied label:  BX"},
       {"[12+34]", "error: Undefinied label: 12+34"},
@@ -180,14 +183,10 @@ TEST(AnalyseMemoryOperand, OffsetTermsCountTheBytesTheyWrite) {
       {"[OFFSET(T)+BX]", "87", {"87 10 00", "87 00 03", "87 F0 FF"}},
       {"[OFFSET(T)+BX+SI]", "80", {"80 10 00", "80 00 03", "80 F0 FF"}},
       {"WORD [OFFSET(T)+BP+DI]", "83", {"83 10 00", "83 00 03", "83 F0 FF"}},
-      // Only the first number is the displacement.
-      {"[OFFSET(T)+SI+4]", "84", {"84 10 00", "84 00 03", "84 F0 FF"}},
-      {"BYTE [OFFSET(T)+BX+4]", "87", {"87 10 00", "87 00 03", "87 F0 FF"}},
       // A term after the registers holds the label's address too.
       {"[BX+OFFSET(T)]", "87", {"87 10 00", "87 00 03", "87 F0 FF"}},
       {"[SI+OFFSET(T)+BX]", "80", {"80 10 00", "80 00 03", "80 F0 FF"}},
       {"WORD [BP+DI+OFFSET(T)]", "83", {"83 10 00", "83 00 03", "83 F0 FF"}},
-      {"[BX+OFFSET(T)+4]", "87", {"87 10 00", "87 00 03", "87 F0 FF"}},
   };
   for (const OffsetCase& c : kCases) {
     for (int a = 0; a < 3; ++a) {
@@ -224,7 +223,20 @@ TEST(AnalyseMemoryOperand, OffsetTermsThatStop) {
     std::string_view pass3;
   };
   constexpr StopCase kCases[] = {
-      {"[OFFSET(T)+4+SI]", "", "Undefinied label: 4+SI"},
+      // The label's address is the one number the brackets may hold.
+      {"[OFFSET(T)+4+SI]", "More than one number in address: [OFFSET(T)+4+SI]",
+       "Undefinied label: 4+SI"},
+      {"[OFFSET(T)+SI+4]", "More than one number in address: [OFFSET(T)+SI+4]",
+       "More than one number in address: [0200+SI+4]"},
+      {"BYTE [OFFSET(T)+BX+4]", "More than one number in address: BYTE [OFFSET(T)+BX+4]",
+       "More than one number in address: BYTE [0200+BX+4]"},
+      {"[BX+OFFSET(T)+4]", "More than one number in address: [BX+OFFSET(T)+4]",
+       "More than one number in address: [BX+OFFSET(T)+4]"},
+      // Only a "+" or "-" term follows the ")".
+      {"[OFFSET(T)/2]", "Only + or - may follow OFFSET(NAME): [OFFSET(T)/2]",
+       "Only + or - may follow OFFSET(NAME): OFFSET(T)/2"},
+      {"[BX+OFFSET(T)*2]", "Only + or - may follow OFFSET(NAME): [BX+OFFSET(T)*2]",
+       "Only + or - may follow OFFSET(NAME): [BX+OFFSET(T)*2]"},
       {"[OFFSET(E)+SI]", "", "Undefined label"},
       {"[BX+OFFSET(E)]", "", "Undefined label"},
       {"[BX+OFFSET(NONE)]", "", "Undefined label"},

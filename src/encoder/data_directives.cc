@@ -1,17 +1,21 @@
-// Items of DB and DW are separated by blanks, not commas (the text after a comma
-// is the second operand, which data directives ignore). A quoted string gives
-// one unit per character; "?" is a zero; anything else is a number or an equate.
+// Items of DB and DW are separated by blanks; a comma outside quotes stops the
+// run. A quoted string gives one unit per character; "?" is a zero; an
+// OFFSET(NAME) item is the label's address; anything else is a number or an
+// equate.
 #include "encoder/data_directives.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
 
 #include "assembly_state.h"
 #include "driver/emission.h"
 #include "driver/error_report.h"
+#include "labels/label_references.h"
 #include "operands/hex_numbers.h"
 #include "platform/failures.h"
 #include "platform/files.h"
+#include "source/tables.h"
 
 namespace kestral {
 namespace {
@@ -43,7 +47,35 @@ void ScanDataItems(std::string_view operand, OnCharacter character, OnItem item)
   }
 }
 
-std::uint16_t ItemValue(std::string_view item) { return item == "?" ? 0 : ParseHexValue(item); }
+std::uint16_t ItemValue(std::string_view item) {
+  if (item == "?") return 0;
+  if (BeginsWith(item, "OFFSET(")) return OffsetItemValue(item);
+  return ParseHexValue(item);
+}
+
+// A comma outside quotes ends the first operand, and the text after it would
+// be lost: DB 'Hello',0D,0A,'$' must not lose its end mark.
+void RefuseComma() {
+  const LineFields& f = state.Fields;
+  // The operand field starts after the mnemonic, which lies in the line's text
+  // when the line was split from it.
+  const char* text = f.LineText.data();
+  const char* mnemonic = f.Mnemonic.data();
+  const std::less<const char*> before;
+  std::size_t from = 0;
+  if (!before(mnemonic, text) && !before(text + f.LineText.size(), mnemonic)) {
+    from = static_cast<std::size_t>(mnemonic - text) + f.Mnemonic.size();
+  }
+  bool quoted = false;
+  for (std::size_t at = from; at < f.LineText.size(); ++at) {
+    if (f.LineText[at] == '\'') quoted = !quoted;
+    if (f.LineText[at] != ',' || quoted) continue;
+    if (f.Mnemonic == "DBE" || f.Mnemonic == "DWE") {
+      ReportError("A file name ends the statement: no comma after it");
+    }
+    ReportError("Items are separated by blanks, not commas");
+  }
+}
 
 }  // namespace
 
@@ -64,9 +96,15 @@ void CheckIncludeFileName() {
 std::uint16_t DataDirectiveLength() {
   const LineFields& f = state.Fields;
   const std::string& operand = f.FirstOperand;
+  RefuseComma();
   if (f.Mnemonic == "DB" || f.Mnemonic == "DW") {
     std::uint16_t units = 0;
-    ScanDataItems(operand, [&](unsigned char) { ++units; }, [&](std::string_view) { ++units; });
+    ScanDataItems(
+        operand, [&](unsigned char) { ++units; },
+        [&](std::string_view item) {
+          if (BeginsWith(item, "OFFSET(")) CheckOffsetItem(item);
+          ++units;
+        });
     return static_cast<std::uint16_t>(f.Mnemonic == "DW" ? 2 * units : units);
   }
   if (f.Mnemonic == "DS") return ParseHexValue(operand);
@@ -80,6 +118,7 @@ std::uint16_t DataDirectiveLength() {
 void EncodeDataDirective() {
   const LineFields& f = state.Fields;
   const std::string& operand = f.FirstOperand;
+  RefuseComma();
   if (f.Mnemonic == "DB") {
     ScanDataItems(
         operand, [](unsigned char code) { EmitByte(code); },

@@ -32,11 +32,25 @@ void RefuseOffsetCount(const OperandStatement& statement) {
 
 std::string AddressText(const LabelEntry& entry) { return HexWord(entry.address); }
 
+// What follows the ")" of an OFFSET( term is a "+" or "-" term or nothing:
+// OFFSET(L)/2 is no value of this dialect. `close` is the ")".
+void RefuseOffsetTail(std::string_view operand, std::size_t close) {
+  if (close + 1 < operand.size() && operand[close + 1] != '+' && operand[close + 1] != '-') {
+    ReportError("Only + or - may follow OFFSET(NAME): " + std::string(operand));
+  }
+}
+
+// The ")" of the OFFSET( term at the operand's start, or npos.
+std::size_t OffsetTermClose(std::string_view operand) {
+  return operand.size() > 8 ? operand.find(')', 8) : std::string_view::npos;
+}
+
 // OFFSET(name) and its tail: "+reg..." is kept for the memory operand analysis,
-// "+n" and "-n" are added or subtracted, anything else is dropped.
+// "+n" and "-n" are added or subtracted.
 void ResolveOffsetTerm(std::string& operand) {
-  std::size_t close = operand.size() > 8 ? operand.find(')', 8) : std::string::npos;
+  const std::size_t close = OffsetTermClose(operand);
   if (close == std::string::npos) ReportError("Missing close bracket");
+  RefuseOffsetTail(operand, close);
   // The name is the operand's, never the line's label: the lookup only reads
   // the table, and may run beside the pass on a line read ahead.
   const LabelEntry* entry = state.Labels.Lookup(std::string_view(operand).substr(7, close - 7));
@@ -56,11 +70,15 @@ void ResolveOffsetTerm(std::string& operand) {
     } else {
       operand = HexWord(static_cast<std::uint16_t>(ParseHexValue(rest) + ParseHexValue(value)));
     }
-  } else if (tail[0] == '-') {
-    operand = HexWord(static_cast<std::uint16_t>(ParseHexValue(value) - ParseHexValue(rest)));
   } else {
-    operand = value;
+    operand = HexWord(static_cast<std::uint16_t>(ParseHexValue(value) - ParseHexValue(rest)));
   }
+}
+
+// DB and DW value each OFFSET( item on its own, among their other items.
+bool ItemsTakeOffsetTerms(const OperandStatement& statement) {
+  return statement.klass == InstructionClass::DataDirective &&
+         (statement.mnemonic == "DB" || statement.mnemonic == "DW");
 }
 
 OperandStatement StateStatement() {
@@ -72,8 +90,10 @@ OperandStatement StateStatement() {
 void MarkLabelReference(std::string& operand) { MarkLabelReferenceOf(operand, StateStatement()); }
 
 void MarkLabelReferenceOf(std::string& operand, const OperandStatement& statement) {
-  if (BeginsWith(operand, "OFFSET(")) {
+  if (BeginsWith(operand, "OFFSET(") && !ItemsTakeOffsetTerms(statement)) {
     RefuseOffsetCount(statement);
+    const std::size_t close = OffsetTermClose(operand);
+    if (close != std::string::npos) RefuseOffsetTail(operand, close);
     // The placeholder is a number, as the address is in pass 3: a label named
     // FFFF must not capture it, or the two passes would size it differently.
     operand = "FFFF";
@@ -106,7 +126,7 @@ void ResolveLabelReference(std::string& operand) {
 
 void ResolveLabelReferenceOf(std::string& operand, const OperandStatement& statement) {
   ResolveDataLabel(operand);
-  if (!ContainsOffsetTerm(operand)) return;
+  if (!ContainsOffsetTerm(operand) || ItemsTakeOffsetTerms(statement)) return;
 
   // Take a bracket form off, as long as the operand really ends with its "]".
   enum class Form { kNone, kWord, kByte, kPlain } form = Form::kNone;
@@ -140,6 +160,17 @@ void ResolveLabelReferenceOf(std::string& operand, const OperandStatement& state
     std::string& slot = kept[kept[0].empty() ? 0 : 1];
     slot = operand;
   }
+}
+
+void CheckOffsetItem(std::string_view item) {
+  const std::size_t close = OffsetTermClose(item);
+  if (close != std::string_view::npos) RefuseOffsetTail(item, close);
+}
+
+std::uint16_t OffsetItemValue(std::string_view item) {
+  std::string term(item);
+  ResolveOffsetTerm(term);
+  return ParseHexValue(term);
 }
 
 }  // namespace kestral

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -35,6 +36,13 @@ struct OperandStatement {
 /// ahead, on a thread beside the pass. They only read the label table.
 void MarkLabelReferenceOf(std::string& operand, const OperandStatement& statement);
 void ResolveLabelReferenceOf(std::string& operand, const OperandStatement& statement);
+
+/// A DB or DW item that begins with "OFFSET(": pass 2 stops on a tail that does
+/// not begin with "+" or "-"; pass 3 gives the item's value, the label's address
+/// with the tail added or subtracted. The label rewriting leaves such items to
+/// these two.
+void CheckOffsetItem(std::string_view item);
+std::uint16_t OffsetItemValue(std::string_view item);
 
 /// The first step of ResolveLabelReference alone: a data label's name becomes
 /// "BYTE [addr]" or "WORD [addr]"; true when it did.

@@ -1,6 +1,6 @@
 // Inside the brackets, terms stand between "[", "+", "-" and "]". A register is
-// a term that is exactly BX, BP, SI or DI; the displacement is the first other
-// term, with its minus sign, up to the next "+" or "]". An OFFSET( term always
+// a term that is exactly BX, BP, SI or DI; beside the registers there is at
+// most one other term, the displacement, with its minus sign. An OFFSET( term always
 // takes a 16-bit displacement, so pass 2 counts what pass 3 writes whatever the
 // label's address turns out to be.
 #include "operands/memory_operands.h"
@@ -59,6 +59,9 @@ std::string_view BracketContents(std::string_view text, bool& wide,
        at = inner.find("OFFSET(", at)) {
     std::size_t close = inner.find(')', at + 7);
     if (close == std::string::npos) ReportError("Missing close bracket");
+    if (close + 1 < inner.size() && inner[close + 1] != '+' && inner[close + 1] != '-') {
+      ReportError("Only + or - may follow OFFSET(NAME): " + std::string(text));
+    }
     std::string address = "FFFF";
     if (context.pass == 3) {
       // The name is never the line's label: the lookup only reads the table.
@@ -108,6 +111,7 @@ MemoryOperandAnalysis AnalyseMemoryOperandOf(std::string_view text, bool wide,
   int registers = 0;
   int register_count = 0;
   bool repeated = false;
+  int number_count = 0;  // terms that are no register, empty ones aside
   std::size_t displacement_start = std::string::npos;
   std::size_t start = 0;
   for (std::size_t i = 0; i <= inner.size(); ++i) {
@@ -119,8 +123,11 @@ MemoryOperandAnalysis AnalyseMemoryOperandOf(std::string_view text, bool wide,
       repeated |= (registers & bit) != 0;
       if ((registers & bit) == 0) ++register_count;
       registers |= bit;
-    } else if (displacement_start == std::string::npos) {
-      displacement_start = after_minus ? start - 1 : start;
+    } else {
+      if (!term.empty()) ++number_count;
+      if (displacement_start == std::string::npos) {
+        displacement_start = after_minus ? start - 1 : start;
+      }
     }
     start = i + 1;
   }
@@ -145,6 +152,9 @@ MemoryOperandAnalysis AnalyseMemoryOperandOf(std::string_view text, bool wide,
     result.address_code = 6;
     return result;
   }
+  // The displacement is one number: [BX+12+34] is not added up, and neither is
+  // [0200+SI+4], which is [OFFSET(BUF)+SI+4] with BUF's address put in.
+  if (number_count > 1) ReportError("More than one number in address: " + std::string(text));
   bool has_displacement = displacement_start != std::string::npos;
   if (!has_displacement && registers != kBP && !wide) {
     result.address_code = rm;

@@ -1,9 +1,10 @@
 // One line, in order: the "-" line, the comment (quotes paired from the right),
 // upper-casing, label and mnemonic, the operands split at the first comma
-// outside quotes, equates, the character literal, "BYTE[" and "WORD[", and the
-// class. The line is scanned once, sixteen characters at a time, into bit sets
-// of its blanks, semicolons, quotes, commas and colons, while it is copied
-// upper-cased; the fields are then found from the bits without another pass.
+// outside quotes and freed of the blanks around them, equates, the character
+// literal, "BYTE[" and "WORD[", and the class. The line is scanned once,
+// sixteen characters at a time, into bit sets of its blanks, semicolons,
+// quotes, commas and colons, while it is copied upper-cased; the fields are
+// then found from the bits without another pass.
 // A line read from the source's block is measured by the same scan when its
 // LF comes within 64 characters.
 // The operands are reused strings, so a line costs no allocation.
@@ -186,6 +187,10 @@ inline std::size_t NextWith(const CharBits& bits, std::size_t at, std::size_t li
     }
   }
   return limit;
+}
+
+inline bool IsBlankAt(const LineMarks& marks, std::size_t at) {
+  return ((marks.blank[at >> 6] >> (at & 63)) & 1) != 0;
 }
 
 inline std::size_t NextSet(const CharBits& bits, std::size_t at, std::size_t limit) {
@@ -475,10 +480,20 @@ void SplitMarked(LineFields& f, LineKinds& kinds, const char* line, std::size_t 
       }
     }
   }
-  if (scan > start) f.FirstOperand.assign(base + start, scan - start);
-  if (scan + 1 < kept) f.SecondOperand.assign(base + scan + 1, kept - scan - 1);
+  // Blanks and tabs around an operand are not part of it: "MOV AX, BX ; copy"
+  // gives AX and BX. Quotes pair within each operand, so a blank at either end
+  // stands outside them.
+  std::size_t first_end = scan;
+  while (first_end > start && IsBlankAt(marks, first_end - 1)) --first_end;
+  std::size_t second_start = scan + 1 < kept ? NextClear(marks.blank, scan + 1, kept) : kept;
+  std::size_t second_end = kept;
+  while (second_end > second_start && IsBlankAt(marks, second_end - 1)) --second_end;
+  if (first_end > start) f.FirstOperand.assign(base + start, first_end - start);
+  if (second_end > second_start) {
+    f.SecondOperand.assign(base + second_start, second_end - second_start);
+  }
   kinds.first_at = static_cast<std::uint8_t>(start);
-  kinds.second_at = static_cast<std::uint8_t>(scan + 1);
+  kinds.second_at = static_cast<std::uint8_t>(second_start);
 
   if (mode.labels_collected) {
     kinds.second_replaced = SubstituteEquate(f.SecondOperand);

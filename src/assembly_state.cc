@@ -47,6 +47,13 @@ void ResetAssemblyState() {
   if (state.ReadSector == nullptr) state.ReadSector = platform::ReadSector;
   if (state.WriteSector == nullptr) state.WriteSector = WriteSectorThroughPlatform;
   state.OutputName.clear();
+  state.ListingName = "prn";
+  state.DependencyName.clear();
+  state.MapName.clear();
+  state.SourceArgument.clear();
+  state.GnuErrors = false;
+  state.Outputs.clear();
+  state.IncludeNames.clear();
 }
 
 }  // namespace kestral

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "labels/label_table.h"
 #include "platform/files.h"
@@ -93,7 +94,17 @@ struct AssemblyState {
   SectorOperation ReadSector = nullptr;
   SectorOperation WriteSector = nullptr;
 
-  std::string OutputName;
+  std::string OutputName;  // the .COM file
+  std::string ListingName = "prn";
+  std::string DependencyName;  // the make rule, when asked for
+  std::string MapName;         // the label map, when asked for
+  std::string SourceArgument;  // SOURCE as the command line gave it
+  bool GnuErrors = false;      // an error also gives FILE:LINE: error: MESSAGE on standard error
+  /// Every file the run writes (the .COM file or the floppy image, the listing,
+  /// the make rule, the map), named at start-up before any is created.
+  std::vector<std::string> Outputs;
+  /// The DBE and DWE files read, each once, under the names found on the disk.
+  std::vector<std::string> IncludeNames;
   // The source is read on a thread of its own while the pass writes the rest:
   // it has cache lines of its own.
   alignas(64) platform::TextReader Source;

@@ -307,6 +307,45 @@ TEST_F(BootSectorTest, WriteIsAttemptedUpToFourTimes) {
   }
 }
 
+// The write comes after the last line: when that line holds only a comment,
+// the line shown in the report is empty.
+TEST_F(BootSectorTest, WriteFailureAfterACommentLineShowsAnEmptyLine) {
+  flaky = FlakyDrive{100};
+  state.WriteSector = FlakyWrite;
+  const Bytes image = PatternImage(1024);
+  WriteImage("a.img", image);
+  RunResult result = Assemble(" NOP\n; end", "B:A");
+  EXPECT_EQ(result.exit_code, 1);
+  std::vector<std::string> lines = LinesAfterTitle(result.console);
+  ASSERT_GE(lines.size(), 4u);
+  EXPECT_EQ(std::vector<std::string>(lines.end() - 4, lines.end()),
+            (std::vector<std::string>{"Cannot write boot sector", "Error in line 2:", "",
+                                      "Assembling NOT completed succesfully."}));
+  ExpectImage("a.img", image);
+}
+
+// Only a sector that opens with a short jump (EBh) has a place for the code:
+// any other first byte is refused before pass 1, the image unchanged.
+TEST_F(BootSectorTest, SectorWithoutAShortJumpIsRefused) {
+  constexpr std::uint8_t kFirstBytes[] = {0x00, 0xE9, 0x90, 0xFF};
+  for (std::uint8_t first : kFirstBytes) {
+    SCOPED_TRACE(int{first});
+    Bytes image = PatternImage(1024);
+    image[0] = first;
+    WriteImage("b.img", image);
+    RunResult result = Assemble(" NOP\n", "B:B");
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(LinesAfterTitle(result.console),
+              (std::vector<std::string>{
+                  "",
+                  "The boot sector of b.img does not begin with a short jump (EB): format the "
+                  "image first",
+                  "Assembling NOT completed succesfully."}));
+    EXPECT_EQ(result.console.find("Searching"), std::string::npos);
+    ExpectImage("b.img", image);
+  }
+}
+
 TEST_F(BootSectorTest, SectorSeamSurvivesAReset) {
   state.ReadSector = FlakyRead;
   state.WriteSector = FlakyWrite;

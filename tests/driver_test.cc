@@ -97,15 +97,6 @@ class RunKestralTest : public AssemblerTest {
     image[2] = '\x90';
     return image;
   }
-
-  std::vector<std::string> Files() const {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(".")) {
-      names.push_back(entry.path().lexically_relative(".").generic_string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-  }
 };
 
 TEST_F(RunKestralTest, UsageScreenForNoneOrMoreThanTwoParameters) {

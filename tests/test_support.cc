@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -57,6 +58,15 @@ bool AssemblerTest::FileExists(const std::string& name) const {
   return std::filesystem::exists(name);
 }
 
+std::vector<std::string> AssemblerTest::Files() const {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(".")) {
+    names.push_back(entry.path().lexically_relative(".").generic_string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 RunResult AssemblerTest::Run(const std::vector<std::string>& args) {
   std::vector<std::string> storage = {"kestral"};
   storage.insert(storage.end(), args.begin(), args.end());
@@ -64,7 +74,7 @@ RunResult AssemblerTest::Run(const std::vector<std::string>& args) {
   for (std::string& arg : storage) argv.push_back(arg.data());
   argv.push_back(nullptr);
   RunResult result;
-  platform::ConsoleCapture(&result.console);
+  platform::ConsoleCapture(&result.console, &result.errors);
   result.exit_code = RunKestral(static_cast<int>(storage.size()), argv.data());
   platform::ConsoleCapture(nullptr);
   return result;

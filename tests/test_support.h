@@ -18,6 +18,7 @@ namespace kestral::testing {
 struct RunResult {
   int exit_code = 0;
   std::string console;           // everything printed
+  std::string errors;            // what went to standard error
   std::vector<std::uint8_t> com; // the .COM file, if one was written
   bool com_written = false;
   std::string listing;           // the prn file, if one was written
@@ -43,6 +44,8 @@ class AssemblerTest : public ::testing::Test {
   void WriteFile(const std::string& name, std::string_view contents);
   std::string ReadFile(const std::string& name) const;
   bool FileExists(const std::string& name) const;
+  /// Every file and folder under the scratch folder, sorted, as relative paths.
+  std::vector<std::string> Files() const;
 
   /// Runs kestral with the given arguments (without the program name).
   RunResult Run(const std::vector<std::string>& args);

@@ -1,8 +1,11 @@
 // Four attempts, one right after the other, with no reset or delay between.
 #include "driver/boot_sector.h"
 
+#include <string>
+
 #include "assembly_state.h"
 #include "driver/error_report.h"
+#include "platform/disk.h"
 
 namespace kestral {
 namespace {
@@ -18,6 +21,13 @@ bool Attempt(SectorOperation operation) {
 
 void ReadBootSector() {
   if (!Attempt(state.ReadSector)) ReportError("Cannot read boot sector");
+  // The code goes in at the target of the sector's opening short jump; without
+  // one (an image of zeros, not yet formatted) there is no such place, and no
+  // boot signature either.
+  if (state.BootSectorImage[0] != 0xEB) {
+    ReportError("The boot sector of " + std::string(platform::DriveImageName(state.BootDrive)) +
+                " does not begin with a short jump (EB): format the image first");
+  }
 }
 
 void WriteBootSector() {

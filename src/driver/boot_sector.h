@@ -6,7 +6,8 @@
 namespace kestral {
 
 /// Reads the sector into the BootSectorImage, up to four attempts; stops with
-/// "Cannot read boot sector".
+/// "Cannot read boot sector", or when the sector does not open with a short
+/// jump (EBh), whose target is where the code goes.
 void ReadBootSector();
 /// Writes the BootSectorImage back, up to four attempts; stops with "Cannot
 /// write boot sector".

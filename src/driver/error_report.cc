@@ -13,7 +13,7 @@ void PrintErrorReport(const AssemblyError& error) {
   if (!platform::ConsoleInColumnOne()) platform::ConsoleEndLine();
   platform::ConsoleWrite(error.message);
   platform::ConsoleEndLine();
-  if (state.SourceOpen) {
+  if (state.SourceOpen && state.LineNumber > 0) {
     platform::ConsoleWrite("Error in line " + std::to_string(state.LineNumber) + ":");
     platform::ConsoleEndLine();
     platform::ConsoleWrite(state.Fields.LineText);
@@ -21,6 +21,19 @@ void PrintErrorReport(const AssemblyError& error) {
   }
   platform::ConsoleWrite("Assembling NOT completed succesfully.");
   platform::ConsoleEndLine();
+}
+
+std::string GnuErrorLine(std::string_view message) {
+  std::string line = state.SourceOpen ? state.SourceName : state.SourceArgument;
+  if (state.SourceOpen && state.LineNumber > 0) {
+    line += ':';
+    line += std::to_string(state.LineNumber);
+  }
+  line += ": error: ";
+  for (char c : message) {
+    if (c != '\a' && c != '\n') line += c;
+  }
+  return line;
 }
 
 }  // namespace kestral

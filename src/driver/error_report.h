@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace kestral {
 
@@ -19,5 +20,11 @@ struct AssemblyError {
 /// a pass counter, then the message, the line number and text (once the source
 /// is open) and "Assembling NOT completed succesfully.".
 void PrintErrorReport(const AssemblyError& error);
+
+/// The report in the form editors and build logs read, "FILE:LINE: error:
+/// MESSAGE" (FILE the source as the command line gave it, or with ".ASM" where
+/// that found it), or "FILE: error: MESSAGE" before the source is open or a
+/// pass has read its first line; the bell character is left out.
+std::string GnuErrorLine(std::string_view message);
 
 }  // namespace kestral

@@ -13,6 +13,8 @@
 #include "driver/boot_sector.h"
 #include "driver/emission.h"
 #include "driver/error_report.h"
+#include "driver/options.h"
+#include "driver/outputs.h"
 #include "encoder/data_directives.h"
 #include "encoder/encode_instruction.h"
 #include "encoder/sizing.h"
@@ -137,7 +139,9 @@ void Assemble() {
   ReopenSource();
   state.LocationCounter = state.Origin;
   state.OutputEnabled = true;
-  if (state.ListingEnabled) state.Listing.Create("prn", site::kListingOpen, site::kListingWrite);
+  if (state.ListingEnabled) {
+    state.Listing.Create(state.ListingName, site::kListingOpen, site::kListingWrite);
+  }
   {
     LinesAhead ahead;
     do {
@@ -174,35 +178,61 @@ int Run(int argc, char** argv) {
   platform::ConsoleEndLine();
   state.Origin = 0x0100;
   state.SourceOpen = false;
-  if (argc != 2 && argc != 3) {
+  const CommandLine line = ReadCommandLine(argc, argv);
+  switch (line.stop) {
+    case CommandLine::Stop::None:
+      break;
+    case CommandLine::Stop::Help:
+      PrintHelp();
+      return 0;
+    case CommandLine::Stop::Version:
+      return 0;
+    case CommandLine::Stop::Error:
+      return CommandLineError(line.error);
+  }
+  if (line.words.size() != 1 && line.words.size() != 2) {
     platform::ConsoleWrite("Syntax: KESTRAL [FILE.ASM]           ");
     platform::ConsoleEndLine();
     platform::ConsoleEndLine();
     return 1;
   }
-  std::string_view option = argc == 3 ? argv[2] : "";
+  state.SourceArgument = line.words[0];
+  state.GnuErrors = line.gnu_errors;
+  std::string_view option = line.words.size() == 2 ? line.words[1] : "";
   if (ContainsIgnoringCase(option, "P")) state.ListingEnabled = true;
+  if (!line.listing_name.empty()) {
+    state.ListingEnabled = true;
+    state.ListingName = line.listing_name;
+  }
+  state.DependencyName = line.dependency_name;
+  state.MapName = line.map_name;
   state.BootSectorMode = false;
   bool drive_a = ContainsIgnoringCase(option, "B:A");
   if (drive_a || ContainsIgnoringCase(option, "B:B")) {
+    if (!line.com_name.empty()) {
+      return CommandLineError("The option -o names a .COM file, but " +
+                              std::string(drive_a ? "B:A" : "B:B") +
+                              " writes a boot sector and no .COM file");
+    }
     state.BootDrive = drive_a ? 0 : 1;
     ReadBootSector();
     // The sector opens with a short jump; its target is the entry offset.
     state.Origin = static_cast<std::uint16_t>(state.BootSectorImage[1] + 2);
     state.BootSectorMode = true;
   }
-  OpenSource(argv[1]);
+  OpenSource(line.words[0].c_str());
   if (!state.BootSectorMode) {
-    state.OutputName = OutputNameFor(state.SourceName);
-    if (platform::IsSameFile(state.SourceName, state.OutputName)) {
-      ReportError("The output file " + state.OutputName + " would overwrite the source");
-    }
+    state.OutputName = line.com_name.empty() ? OutputNameFor(state.SourceName) : line.com_name;
   }
+  NameOutputs();
+  RefuseOutputsOverInputs();
   state.SourceOpen = true;
 
   CollectLabels();
   LocateLabels();
   Assemble();
+  WriteDependencyFile();
+  WriteMapFile();
   platform::ConsoleEndLine();
   platform::ConsoleWrite("Done!");
   platform::ConsoleEndLine();
@@ -276,6 +306,7 @@ int RunKestral(int argc, char** argv) {
     try {
       PrintErrorReport(error);
       platform::ConsoleFlush();
+      if (state.GnuErrors) platform::ConsoleWriteErrorLine(GnuErrorLine(error.message));
       code = 1;
     } catch (const RuntimeFailure& failure) {
       platform::ConsoleWriteRaw(RuntimeReport(failure));
@@ -288,6 +319,7 @@ int RunKestral(int argc, char** argv) {
     state.Output.Abandon();
     EndCounterLine();
     platform::ConsoleWriteRaw(RuntimeReport(failure));
+    if (state.GnuErrors) platform::ConsoleWriteErrorLine(GnuErrorLine(RuntimeReport(failure)));
     code = failure.number;
   } catch (const BreakRequested&) {
     state.Output.Abandon();

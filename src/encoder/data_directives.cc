@@ -11,6 +11,7 @@
 #include "assembly_state.h"
 #include "driver/emission.h"
 #include "driver/error_report.h"
+#include "driver/outputs.h"
 #include "labels/label_references.h"
 #include "operands/hex_numbers.h"
 #include "platform/failures.h"
@@ -80,9 +81,8 @@ void RefuseComma() {
 }  // namespace
 
 void RefuseOutputAsInclude(const std::string& name) {
-  if (!state.BootSectorMode && !state.OutputName.empty() &&
-      platform::IsSameFile(name, state.OutputName)) {
-    ReportError(name + " is the output file");
+  for (const std::string& output : state.Outputs) {
+    if (platform::IsSameFile(name, output)) ReportError(name + " is the output file");
   }
 }
 
@@ -132,6 +132,7 @@ void EncodeDataDirective() {
   } else {
     // DBE and DWE both emit the file's bytes unchanged.
     RefuseOutputAsInclude(operand);
+    NoteIncludeFile(operand);
     std::uint64_t read = platform::ReadIncludeFile(
         operand, [](const unsigned char* bytes, std::size_t count) {
           for (std::size_t i = 0; i < count; ++i) EmitByte(bytes[i]);

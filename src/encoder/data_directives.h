@@ -14,8 +14,9 @@ std::uint16_t DataDirectiveLength();
 /// Pass 3: emits the units of the current data directive.
 void EncodeDataDirective();
 
-/// Stops the run when `name` is the .COM file being written: the program never
-/// reads the file it writes.
+/// Stops the run when `name` is a file the run writes (the .COM file, the floppy
+/// image, the listing, the make rule, the map): the program never reads a file
+/// it writes.
 void RefuseOutputAsInclude(const std::string& name);
 
 /// The same check for a DBE or DWE statement on the current line, for sources

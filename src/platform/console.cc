@@ -26,6 +26,7 @@ volatile std::sig_atomic_t break_pressed = 0;
 struct ConsoleState {
   std::string buffer;
   std::string* sink = nullptr;
+  std::string* errors = nullptr;  // the capture of standard error
   bool at_line_start = true;
   bool counter_running = false;
   std::string prompt;
@@ -49,21 +50,21 @@ bool IsTerminal() {
   return console.terminal == 1;
 }
 
-void WriteAll(std::string_view text, bool check) {
+void WriteAll(std::string_view text, bool check, int fd = 1) {
   if (console.sink != nullptr) {
-    console.sink->append(text);
+    (fd == 1 ? console.sink : console.errors)->append(text);
     return;
   }
 #ifdef _WIN32
   // Line ends go out as LF, the same bytes as on every other system.
-  static const bool binary = _setmode(1, _O_BINARY) != -1;
+  static const bool binary = _setmode(1, _O_BINARY) != -1 && _setmode(2, _O_BINARY) != -1;
   (void)binary;
 #endif
   while (!text.empty()) {
 #ifdef _WIN32
-    int written = _write(1, text.data(), static_cast<unsigned>(text.size()));
+    int written = _write(fd, text.data(), static_cast<unsigned>(text.size()));
 #else
-    ssize_t written = write(1, text.data(), text.size());
+    ssize_t written = write(fd, text.data(), text.size());
 #endif
     if (written < 0 && errno == EINTR) continue;
     if (written <= 0) {
@@ -158,6 +159,13 @@ void ConsoleWriteRaw(std::string_view text) {
   WriteAll(text, false);
 }
 
+void ConsoleWriteErrorLine(std::string_view text) {
+  ConsoleWriteRaw("");
+  std::string line(text);
+  line += '\n';
+  WriteAll(line, false, 2);
+}
+
 extern "C" void KestralBreakSignal(int signal_number) {
   break_pressed = 1;
 #ifdef _WIN32
@@ -180,15 +188,18 @@ void InstallBreakHandler() {
 #endif
 }
 
-void ConsoleCapture(std::string* sink) {
+void ConsoleCapture(std::string* sink, std::string* errors) {
   console.sink = sink;
+  console.errors = errors != nullptr ? errors : sink;
   console.terminal = -1;
 }
 
 void ConsoleReset() {
   std::string* sink = console.sink;
+  std::string* errors = console.errors;
   console = ConsoleState{};
   console.sink = sink;
+  console.errors = errors;
   break_pressed = 0;
 }
 

@@ -25,14 +25,18 @@ void ConsoleSettleCounter();
 void ConsoleFlush();
 /// Writes a run-time report straight to standard output, ignoring failures.
 void ConsoleWriteRaw(std::string_view text);
+/// Writes a line to standard error after handing on what waits for standard
+/// output, ignoring failures (the line repeats a report already printed).
+void ConsoleWriteErrorLine(std::string_view text);
 
 /// Makes Ctrl-C request a break instead of killing the process.
 void InstallBreakHandler();
 /// Throws BreakRequested when Ctrl-C was pressed since the run began.
 void CheckBreak();
 
-/// Test seam: console text goes to `sink` instead of standard output (nullptr restores).
-void ConsoleCapture(std::string* sink);
+/// Test seam: console text goes to `sink` instead of standard output, and the
+/// lines for standard error to `errors` (nullptr restores).
+void ConsoleCapture(std::string* sink, std::string* errors = nullptr);
 /// Forgets all console state (counter, column, pending break) for a new run.
 void ConsoleReset();
 

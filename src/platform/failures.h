@@ -45,6 +45,10 @@ inline constexpr std::uint32_t kIncludeRead = 0x00040030;
 inline constexpr std::uint32_t kIncludeClose = 0x00040040;
 inline constexpr std::uint32_t kLabelMemory = 0x00050010;
 inline constexpr std::uint32_t kUnexpected = 0x00060010;
+inline constexpr std::uint32_t kDependencyCreate = 0x00070010;
+inline constexpr std::uint32_t kDependencyWrite = 0x00070020;
+inline constexpr std::uint32_t kMapCreate = 0x00080010;
+inline constexpr std::uint32_t kMapWrite = 0x00080020;
 }  // namespace site
 
 /// Maps an errno value to the error number of the run-time report.

@@ -192,6 +192,70 @@ bool IsSameFile(const std::string& a, const std::string& b) {
 #endif
 }
 
+namespace {
+
+// Where a file is or would be created: the device and inode of the file, or
+// of its folder and the entry's name when it does not exist yet.
+struct Place {
+  bool known = false;
+  std::uint64_t device = 0, inode = 0;
+  std::string entry;  // empty for an existing file
+};
+
+Place PlaceOf(std::string name) {
+  Place place;
+#ifdef _WIN32
+  BY_HANDLE_FILE_INFORMATION info;
+  if (FileIdentity(name, &info)) {
+    place.known = true;
+    place.device = info.dwVolumeSerialNumber;
+    place.inode = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+    return place;
+  }
+  place.entry = name;  // a new file: compared by name
+  return place;
+#else
+  name = ResolveFileName(name);
+  for (int links = 0; links < 40; ++links) {
+    struct stat info;
+    if (stat(name.c_str(), &info) == 0) {
+      place.known = true;
+      place.device = info.st_dev;
+      place.inode = info.st_ino;
+      return place;
+    }
+    // A link to a file not yet there creates that file: follow it by hand.
+    char target[4096];
+    ssize_t length = readlink(name.c_str(), target, sizeof target - 1);
+    if (length <= 0) break;
+    std::string followed(target, static_cast<std::size_t>(length));
+    std::size_t slash = name.find_last_of('/');
+    if (followed[0] != '/' && slash != std::string::npos) followed = name.substr(0, slash + 1) + followed;
+    name = followed;
+  }
+  std::size_t slash = name.find_last_of('/');
+  std::string folder = slash == std::string::npos ? "." : name.substr(0, slash + 1);
+  place.entry = slash == std::string::npos ? name : name.substr(slash + 1);
+  struct stat info;
+  if (stat(ResolveFileName(folder).c_str(), &info) == 0) {
+    place.known = true;
+    place.device = info.st_dev;
+    place.inode = info.st_ino;
+  } else {
+    place.entry = name;  // a folder that does not exist: the create fails anyway
+  }
+  return place;
+#endif
+}
+
+}  // namespace
+
+bool WouldWriteSameFile(const std::string& output, const std::string& other) {
+  const Place a = PlaceOf(output), b = PlaceOf(other);
+  if (a.known != b.known) return false;
+  return a.entry == b.entry && (!a.known || (a.device == b.device && a.inode == b.inode));
+}
+
 // ---- TextReader ----
 
 TextReader::~TextReader() { Close(); }

@@ -21,6 +21,12 @@ std::string ResolveFileName(const std::string& name);
 /// True when both names exist and are the same file.
 bool IsSameFile(const std::string& a, const std::string& b);
 
+/// True when writing `output` would write `other`: both lead to one existing
+/// file (device and inode, whatever names or links lead there), or both would
+/// create the same new entry of the same folder (a dangling link counts as the
+/// name it points to).
+bool WouldWriteSameFile(const std::string& output, const std::string& other);
+
 /// A text file read line by line. Lines end at LF, CR LF or a lone CR; the text
 /// ends where no character remains or at the first 1Ah.
 class TextReader {

@@ -1,0 +1,31 @@
+// The files a run writes besides the console: all are named at start-up and
+// checked, before any of them is created, against the source and each other
+// (each DBE/DWE file is checked when its line comes). After a run that is
+// Done!, the make rule and the map are written when they were asked for.
+#pragma once
+
+#include <string>
+
+namespace kestral {
+
+/// Fills state.Outputs from the names the start-up chose: the .COM file or the
+/// floppy image, the listing, the make rule and the map.
+void NameOutputs();
+
+/// Stops the run when an output would write the source or another output.
+void RefuseOutputsOverInputs();
+
+/// Notes a DBE or DWE file read by pass 3, for the make rule.
+void NoteIncludeFile(const std::string& name);
+
+/// Writes the make rule: the program (or the floppy image) depends on the
+/// source and every DBE/DWE file; each of those also gets an empty rule, so
+/// that a file taken out of the source does not stop make.
+void WriteDependencyFile();
+
+/// Writes the map: each label as "AAAA KIND NAME" (KIND code, byte or word),
+/// sorted by address and then in the order of the source, then each equate as
+/// "     equ  NAME     TEXT".
+void WriteMapFile();
+
+}  // namespace kestral

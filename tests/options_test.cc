@@ -1,0 +1,363 @@
+// The options before SOURCE, end to end in-process on real files: the help and
+// version screens, the refusals of the command line, each option's output, and
+// the outputs that would write a file the run reads or another output. Without
+// options every command line means what it meant before (driver_test.cc).
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+
+namespace kestral {
+namespace {
+
+using testing::AssemblerTest;
+using testing::RunResult;
+
+constexpr char kTitle[] = "KESTRAL 1.0 - assembler for the 8086\n\n";
+
+class OptionsTest : public AssemblerTest {
+ protected:
+  void EmptyFolder() {
+    for (const auto& entry : std::filesystem::directory_iterator(".")) {
+      std::filesystem::remove_all(entry.path());
+    }
+  }
+  // A formatted floppy: EB 3C 90, the code from 003Eh on.
+  void WriteImage(const std::string& name) {
+    std::string image(1024, 'i');
+    image[0] = '\xEB';
+    image[1] = '\x3C';
+    image[2] = '\x90';
+    WriteFile(name, image);
+  }
+};
+
+TEST_F(OptionsTest, HelpListsEveryOptionAndStops) {
+  // Every spelling the command line takes, as the help screen shows it.
+  const std::vector<std::string> kShown = {"-h, --help", "-v, --version", "-o FILE", "-l FILE",
+                                           "-MD FILE",   "--map FILE",    "-Xgnu",   "--"};
+  WriteFile("T.ASM", " NOP\n");
+  for (const char* word : {"-h", "--help"}) {
+    SCOPED_TRACE(word);
+    // Whatever follows the help option is not read.
+    RunResult result = Run({word, "T.ASM", "-q"});
+    EXPECT_EQ(result.exit_code, 0);
+    ASSERT_EQ(result.console.rfind(kTitle, 0), 0u) << result.console;
+    EXPECT_NE(result.console.find("Usage: kestral [OPTIONS] SOURCE [OPTION WORD]"),
+              std::string::npos);
+    for (const std::string& shown : kShown) {
+      EXPECT_NE(result.console.find("\n  " + shown + " "), std::string::npos) << shown;
+    }
+    EXPECT_EQ(Files(), std::vector<std::string>{"T.ASM"});
+  }
+}
+
+TEST_F(OptionsTest, VersionShowsTheTitleAndStops) {
+  WriteFile("T.ASM", " NOP\n");
+  for (const char* word : {"-v", "--version"}) {
+    SCOPED_TRACE(word);
+    RunResult result = Run({word, "T.ASM"});
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.console, kTitle);
+    EXPECT_EQ(Files(), std::vector<std::string>{"T.ASM"});
+  }
+}
+
+TEST_F(OptionsTest, CommandLineMistakesAreRefusedWithExitCode1) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* message;
+  };
+  const std::vector<Case> kCases = {
+      {{"-x", "T.ASM"}, "Unknown option -x"},
+      {{"-", "T.ASM"}, "Unknown option -"},
+      {{"-xgnu", "T.ASM"}, "Unknown option -xgnu"},  // options are spelled exactly
+      {{"-O", "OUT", "T.ASM"}, "Unknown option -O"},
+      {{"--map=M", "T.ASM"}, "Unknown option --map=M"},
+      {{"-o"}, "The option -o needs a file name"},
+      {{"-l"}, "The option -l needs a file name"},
+      {{"-MD"}, "The option -MD needs a file name"},
+      {{"--map"}, "The option --map needs a file name"},
+      {{"-o", "", "T.ASM"}, "The option -o needs a file name"},
+      {{"-o", "A", "-o", "B", "T.ASM"}, "The option -o is given twice"},
+      {{"-Xgnu", "-l", "A", "-l", "A", "T.ASM"}, "The option -l is given twice"},
+      {{"-o", "OUT", "T.ASM", "B:A"},
+       "The option -o names a .COM file, but B:A writes a boot sector and no .COM file"},
+      {{"-o", "OUT", "T.ASM", "pb:b"},
+       "The option -o names a .COM file, but B:B writes a boot sector and no .COM file"},
+  };
+  WriteFile("T.ASM", " NOP\n");
+  WriteImage("a.img");
+  WriteImage("b.img");
+  const std::string image = ReadFile("a.img");
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.message);
+    RunResult result = Run(c.args);
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.console, std::string(kTitle) + c.message +
+                                  "\nkestral --help lists the options.\n");
+    EXPECT_EQ(Files(), (std::vector<std::string>{"T.ASM", "a.img", "b.img"}));
+    EXPECT_EQ(ReadFile("a.img"), image);
+    EXPECT_EQ(ReadFile("b.img"), image);
+  }
+}
+
+TEST_F(OptionsTest, OptionsAloneAreTheUsageScreen) {
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"-Xgnu"}, {"-o", "X"}, {"--"}, {"-Xgnu", "A", "B", "C"}}) {
+    SCOPED_TRACE(args.size());
+    RunResult result = Run(args);
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.console, std::string(kTitle) + "Syntax: KESTRAL [FILE.ASM]           \n\n");
+  }
+}
+
+TEST_F(OptionsTest, DoubleDashEndsTheOptions) {
+  WriteFile("-dash.asm", " INT 20\n");
+  RunResult result = Run({"-Xgnu", "--", "-dash.asm"});
+  EXPECT_EQ(result.exit_code, 0) << result.console;
+  EXPECT_EQ(ReadFile("-dash.COM"), "\xCD\x20");
+}
+
+TEST_F(OptionsTest, OutputNameGoesWhereMinusOSays) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* written;
+  };
+  const std::vector<Case> kCases = {
+      {{"-o", "prog.bin", "T.ASM"}, "prog.bin"},
+      {{"-o", "out/T.COM", "T.ASM"}, "out/T.COM"},
+      {{"-o", "OUT/x", "T"}, "out/x"},  // folders match ignoring case, as always
+      {{"-o", "prog.bin", "T.ASM", "P"}, "prog.bin"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.written);
+    std::filesystem::remove_all("out");
+    std::filesystem::create_directory("out");
+    std::filesystem::remove("prog.bin");
+    WriteFile("T.ASM", " INT 20\n");
+    RunResult result = Run(c.args);
+    ASSERT_EQ(result.exit_code, 0) << result.console;
+    EXPECT_EQ(ReadFile(c.written), "\xCD\x20");
+    EXPECT_FALSE(FileExists("T.COM"));
+    EXPECT_EQ(FileExists("prn"), c.args.size() == 4);
+    std::filesystem::remove("prn");
+  }
+}
+
+TEST_F(OptionsTest, ListingGoesWhereMinusLSays) {
+  WriteFile("T.ASM", " NOP\n");
+  for (const char* option : {"", "P"}) {
+    SCOPED_TRACE(option);
+    std::filesystem::remove("t.lst");
+    std::vector<std::string> args = {"-l", "t.lst", "T.ASM"};
+    if (*option) args.push_back(option);
+    RunResult result = Run(args);
+    ASSERT_EQ(result.exit_code, 0) << result.console;
+    EXPECT_EQ(ReadFile("t.lst"), "0100 90             NOP\n");
+    EXPECT_FALSE(FileExists("prn"));
+    EXPECT_EQ(ReadFile("T.COM"), "\x90");
+  }
+  // In the boot sector too, with the sector offsets.
+  WriteImage("a.img");
+  RunResult boot = Run({"-l", "boot.lst", "T.ASM", "B:A"});
+  ASSERT_EQ(boot.exit_code, 0) << boot.console;
+  EXPECT_EQ(ReadFile("boot.lst"), "003E 90             NOP\n");
+}
+
+// The console is the same with and without -Xgnu; the one more line goes to
+// standard error only.
+TEST_F(OptionsTest, GnuErrorLineFollowsTheReport) {
+  struct Case {
+    const char* source;      // nullptr: no source file
+    const char* argument;
+    const char* gnu_line;
+  };
+  constexpr Case kCases[] = {
+      {" NOP\nA: NOP\nA: NOP\n", "T.ASM", "T.ASM:3: error: Duplicate label"},
+      {" NOP\n XYZ AX\n", "T", "T.ASM:2: error: Unknown command: AX"},  // found with .ASM added
+      {" NOP\n DB START\nSTART: NOP\n", "T.ASM", "T.ASM:2: error: Wrong usage of label"},  // no bell
+      {" NOP\n MOV AX,[BX+]\n", "./T.ASM", "./T.ASM:2: error: Missing number in address: [BX+]"},
+      {nullptr, "missing", "missing: error: File not found"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.gnu_line);
+    std::filesystem::remove("T.ASM");
+    if (c.source != nullptr) WriteFile("T.ASM", c.source);
+    RunResult plain = Run({c.argument});
+    RunResult gnu = Run({"-Xgnu", c.argument});
+    EXPECT_EQ(gnu.exit_code, 1);
+    EXPECT_EQ(gnu.console, plain.console);
+    EXPECT_EQ(plain.errors, "");
+    EXPECT_EQ(gnu.errors, std::string(c.gnu_line) + "\n");
+  }
+}
+
+TEST_F(OptionsTest, GnuErrorLineAlsoFollowsARunTimeReport) {
+  std::filesystem::create_directory("prn");
+  WriteFile("T.ASM", " NOP\n");
+  RunResult result = Run({"-Xgnu", "T.ASM", "P"});
+  EXPECT_EQ(result.exit_code, 5);
+  EXPECT_EQ(result.errors, "T.ASM: error: Runtime error 005 at 0003:0010.\n");
+  // A run that is Done! says nothing there.
+  RunResult done = Run({"-Xgnu", "T.ASM"});
+  EXPECT_EQ(done.exit_code, 0);
+  EXPECT_EQ(done.errors, "");
+}
+
+TEST_F(OptionsTest, DependencyRuleNamesTheProgramTheSourceAndEveryIncludedFile) {
+  WriteFile("data.bin", "\x01\x02");
+  std::filesystem::create_directory("my dir");
+  WriteFile("my dir/w$#.bin", "\x03\x04");
+  WriteFile("T.ASM", " DBE data.bin\n DWE my dir/w$#.bin\n DBE DATA.BIN\n");
+  RunResult result = Run({"-MD", "T.d", "-o", "out.com", "T.ASM"});
+  ASSERT_EQ(result.exit_code, 0) << result.console;
+  EXPECT_EQ(ReadFile("out.com"), "\x01\x02\x03\x04\x01\x02");
+  // Names as found on the disk, each once, quoted for make.
+  EXPECT_EQ(ReadFile("T.d"),
+            "out.com: T.ASM data.bin my\\ dir/w$$\\#.bin\n"
+            "\n"
+            "data.bin:\n"
+            "\n"
+            "my\\ dir/w$$\\#.bin:\n");
+
+  WriteFile("t.asm", " NOP\n");
+  std::filesystem::remove("T.ASM");
+  ASSERT_EQ(Run({"-MD", "T.d", "t"}).exit_code, 0);
+  EXPECT_EQ(ReadFile("T.d"), "t.COM: t.asm\n");
+
+  WriteImage("b.img");
+  ASSERT_EQ(Run({"-MD", "T.d", "t", "B:B"}).exit_code, 0);
+  EXPECT_EQ(ReadFile("T.d"), "b.img: t.asm\n");
+}
+
+TEST_F(OptionsTest, MapListsLabelsByAddressThenEquates) {
+  // DS FF00 takes the counter past FFFFh: the label after it is at 0000h.
+  WriteFile("T.ASM",
+            "START: MOV AX,COUNT\n"
+            "TEN EQU 0A\n"
+            "MSG DB 'Hi'\n"
+            "COUNT DW 1\n"
+            "NAME EQU 'A B'\n"
+            " DS FEF8\n"
+            "WRAP: NOP\n"
+            "ALSO NOP\n");
+  RunResult result = Run({"--map", "T.map", "T.ASM"});
+  ASSERT_EQ(result.exit_code, 0) << result.console;
+  EXPECT_EQ(ReadFile("T.map"),
+            "0000 code WRAP\n"
+            "0001 code ALSO\n"
+            "0100 code START\n"
+            "0104 byte MSG\n"
+            "0106 word COUNT\n"
+            "     equ  TEN      0A\n"
+            "     equ  NAME     'A B'\n");
+  // A source without labels gives an empty map.
+  WriteFile("N.ASM", " NOP\n");
+  ASSERT_EQ(Run({"--map", "N.map", "N.ASM"}).exit_code, 0);
+  EXPECT_EQ(ReadFile("N.map"), "");
+}
+
+TEST_F(OptionsTest, RuleAndMapAreWrittenOnlyWhenDone) {
+  // No label: the mistake surfaces in pass 3, after the first byte.
+  WriteFile("T.ASM", " NOP\n MOV AX,[BX+]\n");
+  RunResult result = Run({"-MD", "T.d", "--map", "T.map", "T.ASM"});
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_FALSE(FileExists("T.d"));
+  EXPECT_FALSE(FileExists("T.map"));
+  EXPECT_EQ(ReadFile("T.COM"), "\x90");  // the partial program stays, as always
+}
+
+// No output may be a file the run reads or another output, whatever name or
+// link leads there; the refusal comes before anything is created, and every
+// file stays as it was.
+TEST_F(OptionsTest, OutputsThatWouldWriteAnInputOrEachOtherAreRefused) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* message;
+  };
+  const std::vector<Case> kCases = {
+      {{"-o", "T.ASM", "T.ASM"}, "The output file T.ASM would overwrite the source"},
+      {{"-o", "./t.asm", "T.ASM"}, "The output file ./t.asm would overwrite the source"},
+      {{"-o", "link.asm", "T.ASM"}, "The output file link.asm would overwrite the source"},
+      {{"-o", "sub/../T.ASM", "T"}, "The output file sub/../T.ASM would overwrite the source"},
+      {{"-l", "T.ASM", "T.ASM"}, "The output file T.ASM would overwrite the source"},
+      {{"-MD", "T.ASM", "T.ASM"}, "The output file T.ASM would overwrite the source"},
+      {{"--map", "link.asm", "T.ASM"}, "The output file link.asm would overwrite the source"},
+      {{"-l", "a.img", "T.ASM", "B:A"}, "The output files a.img and a.img are one file"},
+      {{"-MD", "T.COM", "T.ASM"}, "The output files T.COM and T.COM are one file"},
+      {{"-l", "new.txt", "--map", "./new.txt", "T.ASM"},
+       "The output files new.txt and ./new.txt are one file"},
+      {{"-o", "dangling", "-l", "new.txt", "T.ASM"},
+       "The output files dangling and new.txt are one file"},
+      {{"-MD", "x.d", "--map", "x.d", "T.ASM", "B:A"}, "The output files x.d and x.d are one file"},
+      {{"T.ASM", "B:A"}, "The output file a.img would overwrite the source"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.message);
+    EmptyFolder();
+    std::filesystem::create_directory("sub");
+    const std::string source = " NOP\n";
+    WriteFile("T.ASM", source);
+    WriteFile("T.COM", "old");
+    WriteImage("a.img");
+    const std::string image = ReadFile("a.img");
+    std::filesystem::create_symlink("T.ASM", "link.asm");
+    std::filesystem::create_symlink("new.txt", "dangling");
+    if (c.args.front() == "T.ASM") {  // the source is the image itself
+      std::filesystem::remove("a.img");
+      std::filesystem::create_symlink("T.ASM", "a.img");
+      WriteFile("T.ASM", image);
+    }
+    const std::vector<std::string> before = Files();
+    RunResult result = Run(c.args);
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.console,
+              std::string(kTitle) + c.message + "\nAssembling NOT completed succesfully.\n");
+    EXPECT_EQ(Files(), before);
+    EXPECT_EQ(ReadFile("T.COM"), "old");
+    EXPECT_EQ(ReadFile("a.img"), image);
+    if (c.args.front() != "T.ASM") {
+      EXPECT_EQ(ReadFile("T.ASM"), source);
+    }
+  }
+}
+
+// A DBE or DWE file that is an output: refused on its line, before it is read.
+TEST_F(OptionsTest, IncludedFileThatIsAnOutputIsRefused) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* message;
+  };
+  const std::vector<Case> kCases = {
+      {{"-l", "inc.bin", "T.ASM"}, "INC.BIN is the output file"},
+      {{"-l", "link.bin", "T.ASM"}, "INC.BIN is the output file"},
+      {{"--map", "inc.bin", "T.ASM"}, "INC.BIN is the output file"},
+      {{"-MD", "inc.bin", "T.ASM"}, "INC.BIN is the output file"},
+      {{"-o", "inc.bin", "T.ASM"}, "INC.BIN is the output file"},
+      {{"T.ASM", "B:A"}, "A.IMG is the output file"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.args.front() + " " + c.args[1]);
+    EmptyFolder();
+    WriteFile("inc.bin", "\x01\x02");
+    std::filesystem::create_symlink("inc.bin", "link.bin");
+    WriteImage("a.img");
+    const std::string image = ReadFile("a.img");
+    const bool boot = c.args.back() == "B:A";
+    WriteFile("T.ASM", boot ? "L: NOP\n DBE a.img\n" : "L: NOP\n DBE inc.bin\n");
+    RunResult result = Run(c.args);
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(testing::ErrorMessageIn(result.console), c.message) << result.console;
+    EXPECT_NE(result.console.find("Locating labels: 2\n"), std::string::npos) << result.console;
+    EXPECT_EQ(ReadFile("inc.bin"), "\x01\x02");
+    EXPECT_EQ(ReadFile("a.img"), image);
+  }
+}
+
+}  // namespace
+}  // namespace kestral

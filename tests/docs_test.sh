@@ -10,10 +10,10 @@
 #    "; file NAME: 01 02" create that file beside the source;
 #  - the README's dialect example is assembled as printed and gives its bytes;
 #  - every message literal raised in src/ is described in docs/kestral.1;
-#  - docs/kestral.1 renders with man -l without a warning;
-#  - editors/kestral.vim loads in vim and marks the words of a sample.
+#  - docs/kestral.1 renders with man -l without a warning.
+# (The Vim files are checked by editors_test.sh.)
 # Usage: docs_test.sh KESTRAL ROOT. Exits 77 (skipped) when all else passed but
-# man is missing and cannot be installed.
+# man is missing (Debian's man-db); this script installs nothing.
 set -u
 kestral=$(realpath "$1"); root=$(realpath "$2")
 guide=$root/docs/guide.md; page=$root/docs/kestral.1
@@ -129,47 +129,7 @@ else
   fi
 fi
 
-# ---- the vim syntax file ----
-if command -v vim > /dev/null; then
-  cat > "$work/sample.txt" << 'EOF'
-START:  MOV AX,[BX+12] ; note
-MSG     DB 'Hi' 0D 0A
--
-        XCHG AX,BX
-EOF
-  # line, column, expected syntax group
-  probes="1 1 kestralLabel
-1 9 kestralMnemonic
-1 13 kestralRegister
-1 20 kestralNumber
-1 24 kestralComment
-2 1 kestralLabel
-2 9 kestralDirective
-2 12 kestralString
-3 1 kestralStop
-4 9 kestralUnsupported"
-  mkdir -p "$work/vim/syntax"; cp "$root/editors/kestral.vim" "$work/vim/syntax/"
-  vim -Es -u NONE -i NONE -N -c "set runtimepath^=$work/vim" -c 'syntax on' -c 'set syntax=kestral' \
-    -c "let g:out = []" \
-    -c "for p in split('$(echo "$probes" | tr '\n' ',')', ',') | let f = split(p) | call add(g:out, p . ' ' . synIDattr(synID(str2nr(f[0]), str2nr(f[1]), 1), 'name')) | endfor" \
-    -c "call writefile(g:out, '$work/vim.txt')" -c 'qa!' "$work/sample.txt" < /dev/null > /dev/null 2>&1
-  if [ ! -s "$work/vim.txt" ]; then
-    fail "editors/kestral.vim: vim did not run the probes"
-  else
-    while read -r l c want got; do
-      [ "$want" = "${got:-}" ] || fail "editors/kestral.vim: line $l column $c is ${got:-nothing}, expected $want"
-    done < "$work/vim.txt"
-  fi
-else
-  echo "vim is not installed: the syntax file is not checked"
-fi
-
 # ---- the manual page ----
-if ! command -v man > /dev/null && [ "$(id -u)" = 0 ] && command -v apt-get > /dev/null; then
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get install -y -qq man-db groff-base > /dev/null 2>&1 ||
-    { apt-get update -qq > /dev/null 2>&1 && apt-get install -y -qq man-db groff-base > /dev/null 2>&1; }
-fi
 if command -v man > /dev/null; then
   warnings=$(LC_ALL=C MANWIDTH=80 MANPAGER=cat man --warnings -l "$page" 2>&1 > /dev/null)
   [ -z "$warnings" ] || fail "docs/kestral.1 renders with warnings: $warnings"
@@ -186,7 +146,7 @@ if command -v man > /dev/null; then
            grep -v '^$' | sort -u)
   echo "$messages message texts looked up in the manual page"
 elif [ "$failures" = 0 ]; then
-  echo "man is not installed and cannot be installed here: skipped"
+  echo "skipped: man is not installed (Debian: apt-get install man-db); the guide's examples passed"
   exit 77
 fi
 

@@ -1,10 +1,10 @@
 " Vim syntax file
 " Language:   KESTRAL, the 8086 assembler dialect of the kestral program
-" Install:    copy this file to ~/.vim/syntax/kestral.vim, then either
-"               :set syntax=kestral
-"             in a buffer, or add to ~/.vim/ftdetect/kestral.vim
-"               autocmd BufRead,BufNewFile *.asm set filetype=kestral
-"             or end a source with the comment line  ; vim: set syntax=kestral:
+" Install:    copy editors/vim/ to ~/.vim/ (cp -r editors/vim/. ~/.vim/): this
+"             file, ftdetect/kestral.vim (*.asm files are KESTRAL sources) and
+"             compiler/kestral.vim (:make fills the quickfix list). Or add the
+"             installed copy to the runtime path:
+"               set runtimepath+=/usr/local/share/vim/vimfiles
 "
 " Every number is hexadecimal without a suffix, so a word such as FACE is shown
 " as a number; mnemonics, registers and labels take precedence where they apply.
@@ -53,7 +53,10 @@ syn keyword kestralOffset      OFFSET
 syn match   kestralStop        "^-$"
 
 syn region  kestralString      start="'" end="'" oneline
-syn match   kestralComment     ";.*$"
+" A quote in a comment still counts: an odd number of them stops the run with
+" "String not closed" (;don't). Such a comment is shown as an error.
+syn match   kestralCommentQuote ";.*$"
+syn match   kestralComment     ";[^']*\%('[^']*'[^']*\)*$"
 
 hi def link kestralNumber      Number
 hi def link kestralRegister    Identifier
@@ -67,5 +70,6 @@ hi def link kestralOffset      Function
 hi def link kestralStop        Special
 hi def link kestralString      String
 hi def link kestralComment     Comment
+hi def link kestralCommentQuote Error
 
 let b:current_syntax = 'kestral'

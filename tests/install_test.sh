@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# cmake --install into a temporary prefix: the program, the manual page, the
+# guide and the other documents, the examples and the Vim files land under
+# share/, and the installed manual page names the folders they are in.
+# Usage: install_test.sh CMAKE BUILD_FOLDER
+set -u
+cmake=$1; build=$(realpath "$2")
+prefix=$(mktemp -d); trap 'rm -rf "$prefix"' EXIT
+failures=0
+fail() { echo "FAIL $*"; failures=$((failures + 1)); }
+"$cmake" --install "$build" --prefix "$prefix" > "$prefix.log" 2>&1 || { fail "cmake --install failed"; cat "$prefix.log"; }
+rm -f "$prefix.log"
+for file in bin/kestral share/man/man1/kestral.1 \
+    share/doc/kestral/{guide,boot-sector,guarantees,README}.md \
+    share/doc/kestral/examples/{hello,numbers,strings,boot}.asm share/doc/kestral/examples/Makefile \
+    share/vim/vimfiles/{syntax,ftdetect,ftplugin,compiler}/kestral.vim; do
+  [ -f "$prefix/$file" ] || fail "$file is not installed"
+done
+page=$prefix/share/man/man1/kestral.1
+for named in "$prefix/share/doc/kestral/guide.md" "$prefix/share/doc/kestral" "$prefix/share/vim/vimfiles"; do
+  grep -qF -- "$named" "$page" || fail "the installed manual page does not name $named"
+done
+grep -q '/usr/local/share' "$page" && fail "the installed manual page still names /usr/local/share"
+echo "$failures failed"
+[ "$failures" = 0 ]

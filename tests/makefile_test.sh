@@ -3,7 +3,8 @@
 # it builds every example into out/ with the bytes kestral gives without make,
 # a second make has nothing to do, a changed DBE file is built again through
 # the -MD rule, and a source with an error leaves no program behind
-# (.DELETE_ON_ERROR:), so the next make tries again.
+# (.DELETE_ON_ERROR:), so the next make tries again. The README shows the same
+# Makefile without its comments.
 # Usage: makefile_test.sh KESTRAL EXAMPLES_FOLDER. Exits 77 where make is missing.
 set -u
 kestral=$(realpath "$1"); examples=$(realpath "$2")
@@ -11,6 +12,11 @@ command -v make > /dev/null || { echo "skipped: make is not installed"; exit 77;
 work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
 failures=0
 fail() { echo "FAIL $*"; failures=$((failures + 1)); }
+readme=$examples/../README.md
+if ! diff <(grep -v '^#' "$examples/Makefile" | awk 'NF') \
+          <(awk '/^```make$/ { on = 1; next } /^```$/ { on = 0 } on' "$readme" | awk 'NF') > "$work/readme.diff"; then
+  fail "README.md shows another Makefile than examples/Makefile"; cat "$work/readme.diff"
+fi
 cp -a "$examples" "$work/examples"
 cd "$work/examples" || exit 1
 rm -rf out ./*.COM

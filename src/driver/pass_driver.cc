@@ -198,7 +198,7 @@ int Run(int argc, char** argv) {
   }
   state.SourceArgument = line.words[0];
   state.GnuErrors = line.gnu_errors;
-  std::string_view option = line.words.size() == 2 ? line.words[1] : "";
+  const std::string_view option = line.words.size() == 2 ? line.words[1] : std::string_view();
   if (ContainsIgnoringCase(option, "P")) state.ListingEnabled = true;
   if (!line.listing_name.empty()) {
     state.ListingEnabled = true;

@@ -4,8 +4,7 @@
 // is the source, an include file named by a fixed source, or both, and how the
 // boot sector behaves. Every run must end in one of the program's own reports,
 // and where it can, a second run with CR LF line ends and the listing switched
-// on or off, and its lines read in turn rather than ahead, must give the same
-// bytes and console.
+// on or off must give the same bytes and console.
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -20,7 +19,6 @@
 #include "assembly_state.h"
 #include "driver/pass_driver.h"
 #include "platform/console.h"
-#include "source/lines_ahead.h"
 
 namespace {
 
@@ -206,8 +204,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   });
   kestral::state.ReadSector = ReadFakeSector;
   kestral::state.WriteSector = WriteFakeSector;
-  // The inputs are short: the first run of each reads its lines ahead all the same.
-  kestral::LinesAhead::SetLeastLines(0);
   return 0;
 }
 
@@ -268,10 +264,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (c == '\n') crlf += '\r';
       crlf += c;
     }
-    // The second run also reads its lines in turn, where the first read them ahead.
-    kestral::LinesAhead::Allow(false);
     Outcome second = Assemble(crlf, option == nullptr ? "P" : nullptr);
-    kestral::LinesAhead::Allow(true);
     if (second.code != first.code || second.console != first.console || second.com != first.com) {
       Fail("CR LF line ends or the listing change the outcome",
            first.console + "\n--- the second run ---\n" + second.console);

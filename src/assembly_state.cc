@@ -21,7 +21,6 @@ void ResetAssemblyState() {
   state.Origin = 0x0100;
   state.LocationCounter = 0;
   state.LineNumber = 0;
-  state.SourceLines = 0;
   state.Pass = 0;
   state.ListingEnabled = false;
   state.BootSectorMode = false;

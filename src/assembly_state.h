@@ -66,7 +66,6 @@ struct AssemblyState {
   std::uint16_t Origin = 0x0100;
   std::uint16_t LocationCounter = 0;  // arithmetic on it wraps at 10000h
   std::int64_t LineNumber = 0;
-  std::int64_t SourceLines = 0;  // the lines pass 1 read
   int Pass = 0;
   bool ListingEnabled = false;
   bool BootSectorMode = false;
@@ -105,10 +104,8 @@ struct AssemblyState {
   std::vector<std::string> Outputs;
   /// The DBE and DWE files read, each once, under the names found on the disk.
   std::vector<std::string> IncludeNames;
-  // The source is read on a thread of its own while the pass writes the rest:
-  // it has cache lines of its own.
-  alignas(64) platform::TextReader Source;
-  alignas(64) platform::ByteWriter Output;
+  platform::TextReader Source;
+  platform::ByteWriter Output;
   platform::ByteWriter Listing;
 };
 

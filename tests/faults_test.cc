@@ -41,11 +41,10 @@ using testing::ToHex;
 
 // The sanitizer builds run every test, but some twenty times slower: the big
 // inputs shrink there, the behaviour checked stays the same.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_UNDEFINED__) || defined(__SANITIZE_THREAD__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_UNDEFINED__)
 constexpr bool kSanitized = true;
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer) || \
-    __has_feature(thread_sanitizer)
+#if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
 constexpr bool kSanitized = true;
 #else
 constexpr bool kSanitized = false;
@@ -345,10 +344,8 @@ std::string CountingSource(std::uint32_t first, std::uint32_t last) {
   return text;
 }
 
-// The source changes before pass 3, and the line that is new stops it. The
-// source is long enough for its lines to be read and split ahead of the pass,
-// so the reading meets the error first; the pass must still stop at that
-// line, with every byte before it.
+// The source changes before pass 3, and the line that is new stops it: the
+// pass stops at that line, with every byte before it.
 TEST_F(FaultTest, SourceChangedForPassThreeStopsAtTheChangedLine) {
   const std::string good = "S: " + CountingSource(1, 60000);
   const std::string changed = "S: " + CountingSource(1, 49999) + "Q: XYZZY 1\n" +

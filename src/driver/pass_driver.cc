@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <exception>
 #include <new>
-#include <optional>
 
 #include "assembly_state.h"
 #include "driver/boot_sector.h"
@@ -24,7 +23,6 @@
 #include "platform/console.h"
 #include "platform/failures.h"
 #include "source/line_reader.h"
-#include "source/lines_ahead.h"
 
 namespace kestral {
 namespace {
@@ -85,18 +83,10 @@ void CollectLabels() {
   // million. Room that is not used costs address space only.
   const std::uint64_t size = state.Source.PlainFileSize();
   state.Labels.Reserve(static_cast<std::size_t>(std::min<std::uint64_t>(size / 48, 1 << 22)));
-  {
-    // Pass 1 learns how long the source is: it reads ahead once it has read
-    // as many lines as make that worth it.
-    std::optional<LinesAhead> ahead;
-    const std::int64_t start_ahead = LinesAhead::LeastLines();
-    do {
-      if (state.LineNumber == start_ahead) ahead.emplace();
-      NextLine();
-      if (!state.Fields.Label.empty()) DefineLabel();
-    } while (!SourceAtEnd());
-  }
-  state.SourceLines = state.LineNumber;
+  do {
+    NextLine();
+    if (!state.Fields.Label.empty()) DefineLabel();
+  } while (!state.Source.AtEnd());
   state.LabelsCollected = true;
   ReopenSource();
   platform::ConsoleEndLine();
@@ -107,24 +97,19 @@ void LocateLabels() {
   platform::ConsoleStartCounter("Locating labels: ");
   state.LineNumber = 0;
   state.LocationCounter = state.Origin;
-  {
-    LinesAhead ahead;
-    do {
-      NextLine();
-      if (!state.Fields.Label.empty()) PlaceLabel();
-      // A source without labels has nothing to place and is not sized.
-      if (!state.Labels.Empty()) {
-        if (!LinesAhead::TookOperandSteps()) {
-          MarkLabelReference(state.Fields.SecondOperand);
-          MarkLabelReference(state.Fields.FirstOperand);
-          ClassifyOperands();
-        }
-        InstructionLength();
-      } else {
-        CheckIncludeFileName();
-      }
-    } while (!SourceAtEnd());
-  }
+  do {
+    NextLine();
+    if (!state.Fields.Label.empty()) PlaceLabel();
+    // A source without labels has nothing to place and is not sized.
+    if (!state.Labels.Empty()) {
+      MarkLabelReference(state.Fields.SecondOperand);
+      MarkLabelReference(state.Fields.FirstOperand);
+      ClassifyOperands();
+      InstructionLength();
+    } else {
+      CheckIncludeFileName();
+    }
+  } while (!state.Source.AtEnd());
   state.Source.Close();
   platform::ConsoleEndLine();
 }
@@ -142,27 +127,22 @@ void Assemble() {
   if (state.ListingEnabled) {
     state.Listing.Create(state.ListingName, site::kListingOpen, site::kListingWrite);
   }
-  {
-    LinesAhead ahead;
-    do {
-      state.OffsetOperands[0].clear();
-      state.OffsetOperands[1].clear();
-      NextLine();
-      CheckLabelPlacement();
-      if (state.ListingEnabled) BeginListingLine();
-      if (!LinesAhead::TookOperandSteps()) {
-        ResolveLabelReference(state.Fields.SecondOperand);
-        ResolveLabelReference(state.Fields.FirstOperand);
-        ClassifyOperands();
-        if (state.Class == InstructionClass::StackOp) {
-          ResolveLabelReference(state.Fields.FirstOperand);
-        }
-      }
-      state.LineByteCount = 0;
-      EncodeInstruction();
-      if (state.ListingEnabled) EndListingLine();
-    } while (!SourceAtEnd());
-  }
+  do {
+    state.OffsetOperands[0].clear();
+    state.OffsetOperands[1].clear();
+    NextLine();
+    CheckLabelPlacement();
+    if (state.ListingEnabled) BeginListingLine();
+    ResolveLabelReference(state.Fields.SecondOperand);
+    ResolveLabelReference(state.Fields.FirstOperand);
+    ClassifyOperands();
+    if (state.Class == InstructionClass::StackOp) {
+      ResolveLabelReference(state.Fields.FirstOperand);
+    }
+    state.LineByteCount = 0;
+    EncodeInstruction();
+    if (state.ListingEnabled) EndListingLine();
+  } while (!state.Source.AtEnd());
   state.Source.Close();
   if (state.ListingEnabled) state.Listing.Flush();
   if (state.BootSectorMode) {

@@ -18,14 +18,15 @@ void AssignMemoryOperand(std::string& operand, std::string_view size_word, std::
   operand.assign(size_word).append(" [").append(HexWord(address)).push_back(']');
 }
 
-bool IsTransfer(InstructionClass klass) {
-  return klass == InstructionClass::ShortJump || klass == InstructionClass::NearTransfer ||
-         klass == InstructionClass::FarTransfer;
+bool IsTransfer() {
+  return state.Class == InstructionClass::ShortJump ||
+         state.Class == InstructionClass::NearTransfer ||
+         state.Class == InstructionClass::FarTransfer;
 }
 
 // A DS count must be known in pass 2, where an OFFSET( term is only a placeholder.
-void RefuseOffsetCount(const OperandStatement& statement) {
-  if (statement.klass == InstructionClass::DataDirective && statement.mnemonic == "DS") {
+void RefuseOffsetCount() {
+  if (state.Class == InstructionClass::DataDirective && state.Fields.Mnemonic == "DS") {
     ReportError("DS count cannot be an OFFSET( term");
   }
 }
@@ -51,8 +52,6 @@ void ResolveOffsetTerm(std::string& operand) {
   const std::size_t close = OffsetTermClose(operand);
   if (close == std::string::npos) ReportError("Missing close bracket");
   RefuseOffsetTail(operand, close);
-  // The name is the operand's, never the line's label: the lookup only reads
-  // the table, and may run beside the pass on a line read ahead.
   const LabelEntry* entry = state.Labels.Lookup(std::string_view(operand).substr(7, close - 7));
   // An equate has no address to take.
   if (entry == nullptr || entry->kind == LabelKind::EquateLabel) ReportError("Undefined label");
@@ -76,22 +75,26 @@ void ResolveOffsetTerm(std::string& operand) {
 }
 
 // DB and DW value each OFFSET( item on its own, among their other items.
-bool ItemsTakeOffsetTerms(const OperandStatement& statement) {
-  return statement.klass == InstructionClass::DataDirective &&
-         (statement.mnemonic == "DB" || statement.mnemonic == "DW");
+bool ItemsTakeOffsetTerms() {
+  return state.Class == InstructionClass::DataDirective &&
+         (state.Fields.Mnemonic == "DB" || state.Fields.Mnemonic == "DW");
 }
 
-OperandStatement StateStatement() {
-  return {state.Class, state.Fields.Mnemonic, state.OffsetOperands};
+// A data label's name becomes "BYTE [addr]" or "WORD [addr]"; only its entry
+// is read, for the address.
+void ResolveDataLabel(std::string& operand) {
+  LabelKind kind;
+  const int at = state.Labels.Find(operand, kind);
+  if (at < 0 || (kind != LabelKind::WordData && kind != LabelKind::ByteData)) return;
+  const std::uint16_t address = state.Labels[static_cast<std::size_t>(at)].address;
+  AssignMemoryOperand(operand, kind == LabelKind::WordData ? "WORD" : "BYTE", address);
 }
 
 }  // namespace
 
-void MarkLabelReference(std::string& operand) { MarkLabelReferenceOf(operand, StateStatement()); }
-
-void MarkLabelReferenceOf(std::string& operand, const OperandStatement& statement) {
-  if (BeginsWith(operand, "OFFSET(") && !ItemsTakeOffsetTerms(statement)) {
-    RefuseOffsetCount(statement);
+void MarkLabelReference(std::string& operand) {
+  if (BeginsWith(operand, "OFFSET(") && !ItemsTakeOffsetTerms()) {
+    RefuseOffsetCount();
     const std::size_t close = OffsetTermClose(operand);
     if (close != std::string::npos) RefuseOffsetTail(operand, close);
     // The placeholder is a number, as the address is in pass 3: a label named
@@ -105,28 +108,14 @@ void MarkLabelReferenceOf(std::string& operand, const OperandStatement& statemen
     operand = "BYTE [FFFF]";
   } else if (kind == LabelKind::WordData) {
     operand = "WORD [FFFF]";
-  } else if (!IsTransfer(statement.klass)) {
+  } else if (!IsTransfer()) {
     ReportError("\aWrong usage of label");
   }
 }
 
-bool ResolveDataLabel(std::string& operand) {
-  // Only a data label's entry is read, for its address.
-  LabelKind kind;
-  const int at = state.Labels.Find(operand, kind);
-  if (at < 0 || (kind != LabelKind::WordData && kind != LabelKind::ByteData)) return false;
-  const std::uint16_t address = state.Labels[static_cast<std::size_t>(at)].address;
-  AssignMemoryOperand(operand, kind == LabelKind::WordData ? "WORD" : "BYTE", address);
-  return true;
-}
-
 void ResolveLabelReference(std::string& operand) {
-  ResolveLabelReferenceOf(operand, StateStatement());
-}
-
-void ResolveLabelReferenceOf(std::string& operand, const OperandStatement& statement) {
   ResolveDataLabel(operand);
-  if (!ContainsOffsetTerm(operand) || ItemsTakeOffsetTerms(statement)) return;
+  if (!ContainsOffsetTerm(operand) || ItemsTakeOffsetTerms()) return;
 
   // Take a bracket form off, as long as the operand really ends with its "]".
   enum class Form { kNone, kWord, kByte, kPlain } form = Form::kNone;
@@ -146,7 +135,7 @@ void ResolveLabelReferenceOf(std::string& operand, const OperandStatement& state
   }
   bool resolved = BeginsWith(operand, "OFFSET(");
   if (resolved) {
-    RefuseOffsetCount(statement);
+    RefuseOffsetCount();
     ResolveOffsetTerm(operand);
   }
   switch (form) {
@@ -156,8 +145,7 @@ void ResolveLabelReferenceOf(std::string& operand, const OperandStatement& state
     case Form::kNone: break;
   }
   if (resolved && form != Form::kNone) {
-    auto& kept = statement.offset_operands;
-    std::string& slot = kept[kept[0].empty() ? 0 : 1];
+    std::string& slot = state.OffsetOperands[state.OffsetOperands[0].empty() ? 0 : 1];
     slot = operand;
   }
 }

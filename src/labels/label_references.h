@@ -3,12 +3,9 @@
 // address itself. Pass 2 writes FFFF for addresses that are not known yet.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
-
-#include "assembly_state.h"
 
 namespace kestral {
 
@@ -23,29 +20,11 @@ void MarkLabelReference(std::string& operand);
 /// Stops with "Missing close bracket" or "Undefined label".
 void ResolveLabelReference(std::string& operand);
 
-/// The statement an operand belongs to, as these steps look at it: its class
-/// and mnemonic, and where pass 3 keeps an OFFSET( operand in brackets for the
-/// memory operand analysis.
-struct OperandStatement {
-  InstructionClass klass;
-  std::string_view mnemonic;
-  std::array<std::string, 2>& offset_operands;
-};
-
-/// The same two steps for a statement that is not the state's: a line read
-/// ahead, on a thread beside the pass. They only read the label table.
-void MarkLabelReferenceOf(std::string& operand, const OperandStatement& statement);
-void ResolveLabelReferenceOf(std::string& operand, const OperandStatement& statement);
-
 /// A DB or DW item that begins with "OFFSET(": pass 2 stops on a tail that does
 /// not begin with "+" or "-"; pass 3 gives the item's value, the label's address
 /// with the tail added or subtracted. The label rewriting leaves such items to
 /// these two.
 void CheckOffsetItem(std::string_view item);
 std::uint16_t OffsetItemValue(std::string_view item);
-
-/// The first step of ResolveLabelReference alone: a data label's name becomes
-/// "BYTE [addr]" or "WORD [addr]"; true when it did.
-bool ResolveDataLabel(std::string& operand);
 
 }  // namespace kestral

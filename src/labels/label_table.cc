@@ -253,11 +253,6 @@ void LabelTable::FollowEveryChain() {
   chains_known_ = true;
 }
 
-void LabelTable::Settle() {
-  if (!waiting_.empty()) InsertWaiting();
-  if (!equate_texts_.empty() && !chains_known_) FollowEveryChain();
-}
-
 void LabelTable::Reserve(std::size_t labels) {
   try {
     entries_.reserve(labels);

@@ -67,23 +67,6 @@ class LabelTable {
     if (!shapes_.MayHold(name)) return;
     __builtin_prefetch(FirstSlot(name));
   }
-  /// The number of that slot, for a caller that fetches it ahead on its own
-  /// with FetchSlot; kNoSlot for a text that is certainly no name.
-  static constexpr std::uint32_t kNoSlot = 0xFFFFFFFF;
-  std::uint32_t SlotToFetch(std::string_view name) const {
-    if (!shapes_.MayHold(name)) return kNoSlot;
-    return static_cast<std::uint32_t>(FirstSlot(name) - index_.data());
-  }
-  void FetchSlot(std::uint32_t slot) const {
-    if (slot != kNoSlot) __builtin_prefetch(&index_[slot]);
-  }
-  /// Later, when the slot has come: fetches the entry it names, whose address
-  /// a data label or a jump target reads.
-  void FetchEntry(std::uint32_t slot) const {
-    if (slot == kNoSlot) return;
-    const std::int32_t at = index_[slot].at;
-    if (at >= 0) __builtin_prefetch(&entries_[static_cast<std::size_t>(at)]);
-  }
   /// The same as Lookup, trying first the entry after the one it gave last: the
   /// labels of the lines come in every pass in the order pass 1 added them.
   LabelEntry* LookUpLineLabel(std::string_view name);
@@ -101,12 +84,6 @@ class LabelTable {
     }
     return FollowEquates(text);
   }
-
-  /// Puts the entries that wait into the index and follows every equate chain
-  /// once, so that from now until the next Append every lookup and every
-  /// SubstituteEquates only reads the table: other threads may then look up
-  /// names beside the pass.
-  void Settle();
 
   /// Makes room for `labels` entries at once, so that the list does not move
   /// as it grows to that many; room not used is never touched. Nothing when
@@ -218,10 +195,7 @@ class LabelTable {
   // first SubstituteEquates after an Append on.
   std::vector<std::int32_t> chain_end_;
   bool chains_known_ = false;
-  // Written by every line's lookup of its label, while the lines read ahead
-  // look up the names above: a cache line of its own, so that the two
-  // processors do not pass the line between them.
-  alignas(64) std::size_t line_cursor_ = 0;  // where LookUpLineLabel looks first
+  std::size_t line_cursor_ = 0;  // where LookUpLineLabel looks first
 };
 
 struct AssemblyState;

@@ -40,10 +40,9 @@ namespace {
 // The bracket contents with every OFFSET(name) replaced by the label's address
 // (FFFF in pass 2, before the addresses are known). Sets `wide` when it replaced
 // one, or when the label rewriting already did so for this operand. The view is
-// into `text`, or into the context's room when a term was replaced.
-std::string_view BracketContents(std::string_view text, bool& wide,
-                                 const MemoryOperandContext& context) {
-  for (const std::string& resolved : context.offset_operands) {
+// into `text`, or into a buffer kept for the next call when a term was replaced.
+std::string_view BracketContents(std::string_view text, bool& wide) {
+  for (const std::string& resolved : state.OffsetOperands) {
     if (!resolved.empty() && resolved == text) wide = true;
   }
   std::string_view operand = StripSizeWord(text);
@@ -53,7 +52,7 @@ std::string_view BracketContents(std::string_view text, bool& wide,
   std::string_view contents = operand.substr(1, operand.size() - 2);
   if (!ContainsOffsetTerm(contents)) return contents;
 
-  std::string& inner = context.room;
+  static std::string inner;
   inner.assign(contents);
   for (std::size_t at = inner.find("OFFSET("); at != std::string::npos;
        at = inner.find("OFFSET(", at)) {
@@ -63,8 +62,7 @@ std::string_view BracketContents(std::string_view text, bool& wide,
       ReportError("Only + or - may follow OFFSET(NAME): " + std::string(text));
     }
     std::string address = "FFFF";
-    if (context.pass == 3) {
-      // The name is never the line's label: the lookup only reads the table.
+    if (state.Pass == 3) {
       const LabelEntry* entry =
           state.Labels.Lookup(std::string_view(inner).substr(at + 7, close - at - 7));
       if (entry == nullptr || entry->kind == LabelKind::EquateLabel) ReportError("Undefined label");
@@ -77,24 +75,6 @@ std::string_view BracketContents(std::string_view text, bool& wide,
   return inner;
 }
 
-// The state's own context; the room is kept from call to call.
-MemoryOperandContext StateContext() {
-  static std::string room;
-  return {state.Pass, state.OffsetOperands, room};
-}
-
-// The hints for the current line's operands, when it was read ahead.
-const MemoryOperandHint* line_hints = nullptr;
-std::size_t line_hint_count = 0;
-
-const MemoryOperandHint* HintFor(std::string_view text) {
-  for (std::size_t i = 0; i < line_hint_count; ++i) {
-    const MemoryOperandHint& hint = line_hints[i];
-    if (hint.text.data() == text.data() && hint.text.size() == text.size()) return &hint;
-  }
-  return nullptr;
-}
-
 }  // namespace
 
 bool IsBracketed(std::string_view text) {
@@ -102,10 +82,8 @@ bool IsBracketed(std::string_view text) {
   return operand.size() >= 2 && operand.front() == '[' && operand.back() == ']';
 }
 
-MemoryOperandAnalysis AnalyseMemoryOperandOf(std::string_view text, bool wide,
-                                             const MemoryOperandContext& context) {
-  MemoryOperandAnalysis result;
-  const std::string_view inner = BracketContents(text, wide, context);
+void AnalyseMemoryOperand(std::string_view text, std::uint8_t& address_code, bool wide) {
+  const std::string_view inner = BracketContents(text, wide);
 
   // Split into terms; note the registers and where the first other term begins.
   int registers = 0;
@@ -149,16 +127,16 @@ MemoryOperandAnalysis AnalyseMemoryOperandOf(std::string_view text, bool wide,
     default: rm = 6; break;  // BP alone, or no register: a direct address
   }
   if (registers == 0) {
-    result.address_code = 6;
-    return result;
+    address_code = 6;
+    return;
   }
   // The displacement is one number: [BX+12+34] is not added up, and neither is
   // [0200+SI+4], which is [OFFSET(BUF)+SI+4] with BUF's address put in.
   if (number_count > 1) ReportError("More than one number in address: " + std::string(text));
   bool has_displacement = displacement_start != std::string::npos;
   if (!has_displacement && registers != kBP && !wide) {
-    result.address_code = rm;
-    return result;
+    address_code = rm;
+    return;
   }
   std::uint16_t value = 0;
   std::string_view displacement;
@@ -172,35 +150,13 @@ MemoryOperandAnalysis AnalyseMemoryOperandOf(std::string_view text, bool wide,
     value = ParseHexValue(displacement);
   }
   // [BP] has no form without a displacement: it is [BP+00].
-  result.sets_displacement = true;
   if (wide || (value >= 0x0080 && value <= 0xFF7F)) {
-    result.address_code = static_cast<std::uint8_t>(0x80 | rm);
-    result.displacement = value;
+    address_code = static_cast<std::uint8_t>(0x80 | rm);
+    state.Displacement = value;
   } else {
-    result.address_code = static_cast<std::uint8_t>(0x40 | rm);
-    result.displacement = has_displacement ? ParseHexByte(displacement) : 0;
+    address_code = static_cast<std::uint8_t>(0x40 | rm);
+    state.Displacement = has_displacement ? ParseHexByte(displacement) : 0;
   }
-  return result;
-}
-
-std::uint16_t DirectAddressOf(std::string_view text, const MemoryOperandContext& context) {
-  bool wide = false;
-  return ParseHexValue(BracketContents(text, wide, context));
-}
-
-void SetMemoryOperandHints(const MemoryOperandHint* hints, std::size_t count) {
-  line_hints = hints;
-  line_hint_count = count;
-}
-
-void AnalyseMemoryOperand(std::string_view text, std::uint8_t& address_code, bool wide) {
-  // A line read ahead brings the analysis of its operands along.
-  const MemoryOperandHint* hint = HintFor(text);
-  const MemoryOperandAnalysis result = hint != nullptr && hint->analysed && hint->wide == wide
-                                           ? hint->analysis
-                                           : AnalyseMemoryOperandOf(text, wide, StateContext());
-  address_code = result.address_code;
-  if (result.sets_displacement) state.Displacement = result.displacement;
 }
 
 void DisplacementLength(std::uint8_t address_code, std::uint16_t& length) {
@@ -212,9 +168,8 @@ void DisplacementLength(std::uint8_t address_code, std::uint16_t& length) {
 void EmitDisplacement(std::uint8_t address_code, std::string_view text,
                       std::uint16_t displacement) {
   if (address_code == 6) {
-    const MemoryOperandHint* hint = HintFor(text);
-    EmitWord(hint != nullptr && hint->has_direct ? hint->direct
-                                                 : DirectAddressOf(text, StateContext()));
+    bool wide = false;
+    EmitWord(ParseHexValue(BracketContents(text, wide)));
   } else if (address_code >= 0x40 && address_code <= 0x7F) {
     EmitByte(static_cast<std::uint8_t>(displacement & 0xFF));
   } else if (address_code >= 0x80) {

@@ -61,10 +61,11 @@ void ClassifyOperand(std::string_view text, OperandKind& kind) {
   if (BeginsWith(text, "BYTE [")) kind = OperandKind::ByteMemory;
 }
 
-namespace {
-
-void AdjustOperandKinds(std::string_view first, std::string_view second, OperandKind& first_kind,
-                        OperandKind& second_kind) {
+void AdjustOperandKinds() {
+  std::string_view first = state.Fields.FirstOperand;
+  std::string_view second = state.Fields.SecondOperand;
+  OperandKind& first_kind = state.FirstKind;
+  OperandKind& second_kind = state.SecondKind;
   if (BeginsWithBracket(second) && first_kind == OperandKind::ByteRegister)
     second_kind = OperandKind::ByteMemory;
   if (BeginsWithBracket(second) && first_kind == OperandKind::WordRegister)
@@ -82,25 +83,12 @@ void AdjustOperandKinds(std::string_view first, std::string_view second, Operand
   if (BeginsWith(first, "WORD ")) first_kind = OperandKind::WordMemory;
 }
 
-}  // namespace
-
-void AdjustOperandKinds() {
-  AdjustOperandKinds(state.Fields.FirstOperand, state.Fields.SecondOperand, state.FirstKind,
-                     state.SecondKind);
-}
-
-void ClassifyOperandsOf(std::string_view first, std::string_view second,
-                        OperandKind& first_kind, OperandKind& second_kind) {
-  first_kind = OperandKind::Immediate;
-  second_kind = OperandKind::Immediate;
-  ClassifyOperand(second, second_kind);
-  ClassifyOperand(first, first_kind);
-  AdjustOperandKinds(first, second, first_kind, second_kind);
-}
-
 void ClassifyOperands() {
-  ClassifyOperandsOf(state.Fields.FirstOperand, state.Fields.SecondOperand, state.FirstKind,
-                   state.SecondKind);
+  state.FirstKind = OperandKind::Immediate;
+  state.SecondKind = OperandKind::Immediate;
+  ClassifyOperand(state.Fields.SecondOperand, state.SecondKind);
+  ClassifyOperand(state.Fields.FirstOperand, state.FirstKind);
+  AdjustOperandKinds();
 }
 
 int ByteRegisterNumber(std::string_view text) {

@@ -24,10 +24,6 @@ void AdjustOperandKinds();
 /// Sets both kinds to Immediate and classifies the second, then the first operand.
 void ClassifyOperands();
 
-/// The same for operands and kinds that are not the state's (a line read ahead).
-void ClassifyOperandsOf(std::string_view first, std::string_view second,
-                        OperandKind& first_kind, OperandKind& second_kind);
-
 /// Register numbers 0 to 7; stop with "Unkown register" for any other text.
 int ByteRegisterNumber(std::string_view text);
 int WordRegisterNumber(std::string_view text);

@@ -83,9 +83,6 @@ class TextReader {
   /// Takes the next line, of `length` characters, which the caller found in
   /// Ahead() to end at an LF: the same as a ReadLine that gave it.
   void SkipLine(std::size_t length) { begin_ += length + 1; }
-  /// The characters read from the file and not yet taken. While the next line
-  /// and its end lie within them, reading it does not wait for the file.
-  std::size_t BufferedLength() const { return end_ - begin_; }
 
  private:
   std::string_view ReadLineFromBlocks(std::size_t limit);

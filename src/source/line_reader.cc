@@ -24,7 +24,6 @@
 #include "driver/emission.h"
 #include "driver/error_report.h"
 #include "platform/console.h"
-#include "source/lines_ahead.h"
 #include "source/tables.h"
 
 namespace kestral {
@@ -331,7 +330,7 @@ void UpperCaseInPlace(char* text, std::size_t n) {
 // Quotes are paired from the right-hand end; the cut that stays is the one at
 // the leftmost semicolon outside every pair. Quotes in the comment count too.
 // Gives the length of the text before the comment.
-std::size_t CommentStart(LineFields& f, const char* text, std::size_t n) {
+std::size_t CommentStart(const char* text, std::size_t n) {
   std::size_t kept = n;
   std::size_t pos = n;  // one past the character looked at
   while (pos >= 1) {
@@ -340,7 +339,7 @@ std::size_t CommentStart(LineFields& f, const char* text, std::size_t n) {
       while (pos >= 1 && text[pos - 1] != '\'') --pos;
       if (pos == 0) {
         // The report shows the line as far as it was cut.
-        f.LineText = std::string_view(text, kept);
+        state.Fields.LineText = std::string_view(text, kept);
         ReportError("String not closed");
       }
     }
@@ -352,25 +351,19 @@ std::size_t CommentStart(LineFields& f, const char* text, std::size_t n) {
 
 void ReplaceOperand(std::string& operand, std::string_view text) { operand.assign(text); }
 
-// True when an equate's text took the operand's place.
-inline bool SubstituteEquate(std::string& operand) {
+inline void SubstituteEquate(std::string& operand) {
   std::string_view replaced = state.Labels.SubstituteEquates(operand);
-  if (replaced.data() == operand.data()) return false;
-  ReplaceOperand(operand, replaced);
-  return true;
+  if (replaced.data() != operand.data()) ReplaceOperand(operand, replaced);
 }
 
 void InsertBlankAfterSizeWord(std::string& operand) { operand.insert(4, 1, ' '); }
 
-// True when the operand took the blank.
-inline bool WidenSizeWords(std::string& operand) {
-  if (operand.size() < 5 || operand[4] != '[') return false;
+inline void WidenSizeWords(std::string& operand) {
+  if (operand.size() < 5 || operand[4] != '[') return;
   const char* p = operand.data();
   bool byte = p[0] == 'B' && p[1] == 'Y' && p[2] == 'T' && p[3] == 'E';
   bool word = p[0] == 'W' && p[1] == 'O' && p[2] == 'R' && p[3] == 'D';
-  if (!byte && !word) return false;
-  InsertBlankAfterSizeWord(operand);
-  return true;
+  if (byte || word) InsertBlankAfterSizeWord(operand);
 }
 
 [[noreturn, gnu::cold, gnu::noinline]] void ReportUnknownCommand(std::string_view mnemonic) {
@@ -378,10 +371,10 @@ inline bool WidenSizeWords(std::string& operand) {
 }
 
 // The statement's class and table row, or "Unknown command" for a word that has none.
-inline void TakeClass(LineKinds& kinds, const MnemonicInfo* info, std::string_view mnemonic) {
+inline void TakeClass(const MnemonicInfo* info, std::string_view mnemonic) {
   if (info == nullptr || info->klass == kNoClass) ReportUnknownCommand(mnemonic);
-  kinds.klass = static_cast<InstructionClass>(info->klass);
-  kinds.row = info->row;
+  state.Class = static_cast<InstructionClass>(info->klass);
+  state.MnemonicRow = info->row;
 }
 
 }  // namespace
@@ -400,24 +393,27 @@ bool IsMnemonic(std::string_view word) {
 namespace {
 
 // The fields of an empty line, which every split starts from.
-void ClearFields(LineFields& f) {
+void ClearFields() {
+  LineFields& f = state.Fields;
   f.Label = {};
   f.Mnemonic = {};
   f.LineText = std::string_view(f.Text.data(), 0);  // an empty text still points at its room
   f.SecondOperand.clear();
   f.FirstOperand.clear();
+  state.Class = InstructionClass::Equate;
+  state.MnemonicRow = nullptr;
 }
 
-// The whole split into `f` of the n characters at `line` (n at most the
-// limit), which the scan has marked and copied upper-cased into f's room; or,
-// with `labels_only`, without the operands of a line that has no quote and is
-// no EQU: the steps left out can stop no such line and change nothing pass 1
-// looks at.
-void SplitMarked(LineFields& f, LineKinds& kinds, const char* line, std::size_t n,
-                 const LineMarks& marks, SplitMode mode) {
+// The whole split of the n characters at `line` (n at most the limit), which
+// the scan has marked and copied upper-cased into the line's room; or, with
+// `labels_only` (pass 1, which takes only the labels), without the operands of
+// a line that has no quote and is no EQU: the steps left out can stop no such
+// line and change nothing pass 1 looks at.
+void SplitMarked(const char* line, std::size_t n, const LineMarks& marks, bool labels_only) {
+  LineFields& f = state.Fields;
   char* const base = f.Text.data();
   if (n == 1 && line[0] == '-') {
-    kinds.ends_output = true;
+    state.OutputEnabled = false;
     return;
   }
   if (n == 0) return;
@@ -429,7 +425,7 @@ void SplitMarked(LineFields& f, LineKinds& kinds, const char* line, std::size_t 
     kept = NextSet(marks.semicolon, 0, n);
   } else {
     std::memcpy(base, line, n);
-    kept = CommentStart(f, base, n);
+    kept = CommentStart(base, n);
     UpperCaseInPlace(base, kept);
   }
   f.LineText = std::string_view(base, kept);
@@ -461,8 +457,8 @@ void SplitMarked(LineFields& f, LineKinds& kinds, const char* line, std::size_t 
   f.Mnemonic = word;
   const bool equate =
       info != nullptr && info->klass == static_cast<std::uint8_t>(InstructionClass::Equate);
-  if (mode.labels_only && !has_quote && !equate) {
-    TakeClass(kinds, info, f.Mnemonic);
+  if (labels_only && !has_quote && !equate) {
+    TakeClass(info, f.Mnemonic);
     return;
   }
 
@@ -492,69 +488,32 @@ void SplitMarked(LineFields& f, LineKinds& kinds, const char* line, std::size_t 
   if (second_end > second_start) {
     f.SecondOperand.assign(base + second_start, second_end - second_start);
   }
-  kinds.first_at = static_cast<std::uint8_t>(start);
-  kinds.second_at = static_cast<std::uint8_t>(second_start);
 
-  if (mode.labels_collected) {
-    kinds.second_replaced = SubstituteEquate(f.SecondOperand);
-    kinds.first_replaced = SubstituteEquate(f.FirstOperand);
+  if (state.LabelsCollected) {
+    SubstituteEquate(f.SecondOperand);
+    SubstituteEquate(f.FirstOperand);
   }
   // A quoted character as the source is its code: 'A' becomes 0041.
   if (f.SecondOperand.size() == 3 && f.SecondOperand[0] == '\'' && f.SecondOperand[2] == '\'') {
     f.SecondOperand = HexWord(static_cast<unsigned char>(f.SecondOperand[1]));
-    kinds.second_replaced = true;
   }
   // "BYTE[" and "WORD[" take their blank; an operand can start with only one of them.
-  if (f.FirstOperand.size() >= 5 && WidenSizeWords(f.FirstOperand)) kinds.first_replaced = true;
-  if (f.SecondOperand.size() >= 5 && WidenSizeWords(f.SecondOperand)) kinds.second_replaced = true;
+  if (f.FirstOperand.size() >= 5) WidenSizeWords(f.FirstOperand);
+  if (f.SecondOperand.size() >= 5) WidenSizeWords(f.SecondOperand);
 
-  TakeClass(kinds, info, f.Mnemonic);
+  TakeClass(info, f.Mnemonic);
 }
 
 // The same for a line given whole; it may be read up to 15 bytes past its end.
-void Split(LineFields& f, LineKinds& kinds, std::string_view line, SplitMode mode) {
-  ClearFields(f);
+void Split(std::string_view line, bool labels_only) {
+  ClearFields();
   const std::size_t n = line.size() < kLineLimit ? line.size() : kLineLimit;
   LineMarks marks;
-  if (n != 0) ScanLine(line.data(), n, f.Text.data(), marks);
-  SplitMarked(f, kinds, line.data(), n, marks, mode);
+  if (n != 0) ScanLine(line.data(), n, state.Fields.Text.data(), marks);
+  SplitMarked(line.data(), n, marks, labels_only);
 }
 
 }  // namespace
-
-void TakeLineKinds(const LineKinds& kinds) {
-  state.Class = kinds.klass;
-  state.MnemonicRow = kinds.row;
-  if (kinds.ends_output) state.OutputEnabled = false;
-}
-
-namespace {
-
-// ReadSourceLine's reading and splitting, into `f` and `kinds`.
-void ReadLineInto(LineFields& f, LineKinds& kinds, SplitMode mode) {
-  static_assert(platform::TextReader::kLinePadding >= 64);
-#if defined(__SSE2__)
-  // A line within 64 characters is marked and measured in the same scan.
-  std::string_view ahead = state.Source.Ahead();
-  if (!ahead.empty()) {
-    ClearFields(f);
-    LineMarks marks;
-    std::size_t n = ScanToLineEnd(ahead.data(), ahead.size(), f.Text.data(), marks);
-    if (n != kNone) {
-      state.Source.SkipLine(n);
-      SplitMarked(f, kinds, ahead.data(), n, marks, mode);
-      return;
-    }
-  }
-#endif
-  Split(f, kinds, state.Source.ReadLine(kLineLimit), mode);
-}
-
-}  // namespace
-
-void SplitLineInto(LineFields& f, LineKinds& kinds, std::string_view line, SplitMode mode) {
-  Split(f, kinds, line, mode);
-}
 
 void SplitSourceLine(std::string_view line) {
   // A line given by a caller may end anywhere: the scan reads it from a copy
@@ -562,29 +521,35 @@ void SplitSourceLine(std::string_view line) {
   static std::array<char, kLineRoom> copy;
   const std::size_t n = line.size() < kLineLimit ? line.size() : kLineLimit;
   std::memcpy(copy.data(), line.data(), n);
-  LineKinds kinds;
-  Split(state.Fields, kinds, std::string_view(copy.data(), n), {false, state.LabelsCollected});
-  TakeLineKinds(kinds);
+  Split(std::string_view(copy.data(), n), false);
 }
 
 void ReadSourceLine() {
   platform::CheckBreak();
-  if (LinesAhead* ahead = LinesAhead::Running()) {
-    ahead->TakeLine();
-    return;
+  static_assert(platform::TextReader::kLinePadding >= 64);
+  const bool labels_only = state.Pass == 1;
+#if defined(__SSE2__)
+  // A line within 64 characters is marked and measured in the same scan.
+  std::string_view ahead = state.Source.Ahead();
+  LineMarks marks;
+  std::size_t n = kNone;
+  if (!ahead.empty()) {
+    ClearFields();
+    n = ScanToLineEnd(ahead.data(), ahead.size(), state.Fields.Text.data(), marks);
   }
-  LineKinds kinds;
-  ReadLineInto(state.Fields, kinds, {state.Pass == 1, state.LabelsCollected});
+  if (n != kNone) {
+    state.Source.SkipLine(n);
+    SplitMarked(ahead.data(), n, marks, labels_only);
+  } else {
+    Split(state.Source.ReadLine(kLineLimit), labels_only);
+  }
+#else
+  Split(state.Source.ReadLine(kLineLimit), labels_only);
+#endif
   if (state.LabelsCollected) {
     state.Labels.Prefetch(state.Fields.SecondOperand);
     state.Labels.Prefetch(state.Fields.FirstOperand);
   }
-  TakeLineKinds(kinds);
-}
-
-bool SourceAtEnd() {
-  if (LinesAhead* ahead = LinesAhead::Running()) return ahead->AtEnd();
-  return state.Source.AtEnd();
 }
 
 }  // namespace kestral

@@ -22,7 +22,7 @@ namespace {
 // Splits `line`, whether or not it stops with an error.
 void SplitAnyway(std::string_view line) {
   try {
-    SplitSourceLine(line);
+    testing::ReadOneLine(line);
   } catch (const AssemblyError&) {
   }
 }
@@ -41,7 +41,7 @@ std::string PlainUpperCase(std::string_view text) {
   return result;
 }
 
-TEST(SplitSourceLine, UpperCasesEveryCharacterAsOneAtATime) {
+TEST(ReadSourceLine, UpperCasesEveryCharacterAsOneAtATime) {
   ResetAssemblyState();
   for (int value = 1; value < 256; ++value) {
     char c = static_cast<char>(value);
@@ -58,7 +58,7 @@ TEST(SplitSourceLine, UpperCasesEveryCharacterAsOneAtATime) {
   }
 }
 
-TEST(SplitSourceLine, BlanksOfAnyLength) {
+TEST(ReadSourceLine, BlanksOfAnyLength) {
   ResetAssemblyState();
   const std::string blanks[] = {"",
                                 " ",
@@ -74,12 +74,12 @@ TEST(SplitSourceLine, BlanksOfAnyLength) {
     for (const std::string& between : blanks) {
       if (between.empty()) continue;
       SCOPED_TRACE("[" + before + "][" + between + "]");
-      SplitSourceLine(before + "loop1:" + between + "mov" + between + "ax,[bx+si]" + between);
+      testing::ReadOneLine(before + "loop1:" + between + "mov" + between + "ax,[bx+si]" + between);
       EXPECT_EQ(state.Fields.Label, "LOOP1");
       EXPECT_EQ(state.Fields.Mnemonic, "MOV");
       EXPECT_EQ(state.Fields.FirstOperand, "AX");
       EXPECT_EQ(state.Fields.SecondOperand, "[BX+SI]");  // the blanks after it are not its own
-      SplitSourceLine(before + "NEXT_LABEL" + between + "NOP");
+      testing::ReadOneLine(before + "NEXT_LABEL" + between + "NOP");
       EXPECT_EQ(state.Fields.Label, "NEXT_LABEL");
       EXPECT_EQ(state.Fields.Mnemonic, "NOP");
     }
@@ -89,12 +89,12 @@ TEST(SplitSourceLine, BlanksOfAnyLength) {
 // The scan works in blocks of 16 and words of 64 characters: every field edge,
 // comma, colon and semicolon is moved across those boundaries, up to the cut
 // after character 255.
-TEST(SplitSourceLine, FieldEdgesAtEveryPosition) {
+TEST(ReadSourceLine, FieldEdgesAtEveryPosition) {
   ResetAssemblyState();
   for (std::size_t shift = 0; shift < 240; ++shift) {
     SCOPED_TRACE(shift);
     const std::string lead(shift, shift % 3 == 0 ? '\t' : ' ');
-    SplitSourceLine(lead + "x1:mov ax,bx;c");
+    testing::ReadOneLine(lead + "x1:mov ax,bx;c");
     EXPECT_EQ(state.Fields.Label, "X1");
     EXPECT_EQ(state.Fields.Mnemonic, "MOV");
     EXPECT_EQ(state.Fields.FirstOperand, "AX");
@@ -104,7 +104,7 @@ TEST(SplitSourceLine, FieldEdgesAtEveryPosition) {
     // The same edges with the gaps growing instead of the lead; the second
     // operand is cut with the line and loses the blanks around it.
     if (shift == 0 || 11 + 2 * shift >= 255) continue;
-    SplitSourceLine("l" + lead + "add" + lead + "[bx+1]," + lead + "c:d" + lead + ";" + lead + ",");
+    testing::ReadOneLine("l" + lead + "add" + lead + "[bx+1]," + lead + "c:d" + lead + ";" + lead + ",");
     const std::string second = lead + "C:D" + lead;
     EXPECT_EQ(state.Fields.Label, "L");
     EXPECT_EQ(state.Fields.Mnemonic, "ADD");
@@ -200,14 +200,14 @@ TEST(LabelTable, NamesJustAddedAreHeldAtOnce) {
 TEST(LabelTable, LineLabelFoundInAnyOrder) {
   ResetAssemblyState();
   for (const char* line : {"A NOP", "B NOP", "C NOP", "D NOP"}) {
-    SplitSourceLine(line);
+    testing::ReadOneLine(line);
     DefineLabel();
   }
   // In order, as in every pass, then out of order, repeated and unknown.
   for (const char* label : {"A", "B", "C", "D", "C", "A", "A", "D", "B", "E", "C"}) {
     SCOPED_TRACE(label);
     state.Fields.Label = label;
-    LabelEntry* entry = FindLabel(state.Fields.Label);
+    LabelEntry* entry = FindLineLabel();
     int expected = WalkFind(state.Labels, label);
     EXPECT_EQ(entry == nullptr ? -1 : state.Labels.Position(*entry), expected);
   }

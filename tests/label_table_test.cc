@@ -26,7 +26,7 @@ std::string DefineLines(std::initializer_list<std::string_view> lines) {
   ResetAssemblyState();
   return ErrorOf([&] {
     for (std::string_view line : lines) {
-      SplitSourceLine(line);
+      testing::ReadOneLine(line);
       if (!state.Fields.Label.empty()) DefineLabel();
     }
   });
@@ -142,7 +142,7 @@ TEST(PlaceLabel, StoresTheLocationCounterExceptForEquates) {
                                                          {"Y", 0xFFFF}};
   for (const auto& [line, counter] : lines) {
     state.LocationCounter = counter;
-    SplitSourceLine(line);
+    testing::ReadOneLine(line);
     PlaceLabel();
   }
   EXPECT_EQ(FindLabel("X")->address, 0x1234);

@@ -1,4 +1,4 @@
-// The line reader: fields and class of single lines through SplitSourceLine with
+// The line reader: fields and class of single lines through ReadSourceLine with
 // the state set up by hand, then whole runs on real files for what only a file
 // shows (line ends, the 1Ah mark, the 255-character cut, the "-" line).
 #include "source/line_reader.h"
@@ -34,14 +34,14 @@ std::string FieldsText() {
 
 // The message the line stops with, or "" when it splits.
 std::string SplitError(std::string_view line) {
-  return ErrorOf([&] { SplitSourceLine(line); });
+  return ErrorOf([&] { testing::ReadOneLine(line); });
 }
 
 // Pass 1 over `lines` (each split, each label defined), then passes 2 and 3 on.
 void CollectLabels(std::initializer_list<std::string_view> lines) {
   ResetAssemblyState();
   for (std::string_view line : lines) {
-    SplitSourceLine(line);
+    testing::ReadOneLine(line);
     if (!state.Fields.Label.empty()) DefineLabel();
   }
   state.LabelsCollected = true;
@@ -121,7 +121,7 @@ constexpr FieldCase kFieldCases[] = {
     {"- NOP", "-|NOP||", InstructionClass::OneByte},
 };
 
-TEST(SplitSourceLine, FieldsAndClass) {
+TEST(ReadSourceLine, FieldsAndClass) {
   for (const FieldCase& c : kFieldCases) {
     SCOPED_TRACE(c.line);
     ResetAssemblyState();
@@ -146,7 +146,7 @@ constexpr TextCase kTextCases[] = {
     {"\tnop\t", "\tNOP\t"},
 };
 
-TEST(SplitSourceLine, CommentRemovedAndUpperCasedOutsideQuotes) {
+TEST(ReadSourceLine, CommentRemovedAndUpperCasedOutsideQuotes) {
   for (const TextCase& c : kTextCases) {
     SCOPED_TRACE(c.line);
     ResetAssemblyState();
@@ -179,7 +179,7 @@ constexpr ErrorCase kErrorCases[] = {
     {"Mov.B AX,1", "Unknown command: AX,1", "MOV.B AX,1"},
 };
 
-TEST(SplitSourceLine, Errors) {
+TEST(ReadSourceLine, Errors) {
   for (const ErrorCase& c : kErrorCases) {
     SCOPED_TRACE(c.line);
     ResetAssemblyState();
@@ -188,7 +188,7 @@ TEST(SplitSourceLine, Errors) {
   }
 }
 
-TEST(SplitSourceLine, EveryListedWordHasAClassOrIsUnknown) {
+TEST(ReadSourceLine, EveryListedWordHasAClassOrIsUnknown) {
   constexpr std::string_view kWithoutClass[] = {"ESC",  "LEA",   "LES", "LOOPE", "LOOPNE",
                                                 "REPE", "REPNE", "SAL", "XCHG"};
   for (std::string_view word : MnemonicList) {
@@ -202,7 +202,7 @@ TEST(SplitSourceLine, EveryListedWordHasAClassOrIsUnknown) {
   }
 }
 
-TEST(SplitSourceLine, ClassOfEachFamily) {
+TEST(ReadSourceLine, ClassOfEachFamily) {
   struct Row {
     std::string_view word;
     InstructionClass klass;
@@ -237,26 +237,26 @@ TEST(SplitSourceLine, ClassOfEachFamily) {
   }
   // EQU names its class only after a label; first on a line it is the label.
   ResetAssemblyState();
-  SplitSourceLine("X EQU 1");
+  testing::ReadOneLine("X EQU 1");
   EXPECT_EQ(state.Class, InstructionClass::Equate);
 }
 
-TEST(SplitSourceLine, MinusLineClearsOutputAndIsEmpty) {
+TEST(ReadSourceLine, MinusLineClearsOutputAndIsEmpty) {
   ResetAssemblyState();
   state.OutputEnabled = true;
-  SplitSourceLine("-");
+  testing::ReadOneLine("-");
   EXPECT_FALSE(state.OutputEnabled);
   EXPECT_EQ(state.Fields.LineText, "");
   EXPECT_EQ(FieldsText(), "|||");
   EXPECT_EQ(state.Class, InstructionClass::Equate);
 
   state.OutputEnabled = true;
-  SplitSourceLine("- ");
+  testing::ReadOneLine("- ");
   EXPECT_TRUE(state.OutputEnabled);
   EXPECT_EQ(state.Fields.Label, "-");
 }
 
-TEST(SplitSourceLine, CutsTheLineAfter255Characters) {
+TEST(ReadSourceLine, CutsTheLineAfter255Characters) {
   ResetAssemblyState();
   // Characters 256 on would leave an unclosed quote.
   std::string line = "DB 1" + std::string(251, ' ') + "'x";
@@ -296,7 +296,7 @@ const EquateCase kEquateCases[] = {
     {{"S EQU 'a b'"}, "DB S", "|DB|'a b'|"},
 };
 
-TEST(SplitSourceLine, EquatesReplacedFromPassTwoOn) {
+TEST(ReadSourceLine, EquatesReplacedFromPassTwoOn) {
   for (const EquateCase& c : kEquateCases) {
     SCOPED_TRACE(c.line);
     CollectLabels(c.definitions);
@@ -306,7 +306,7 @@ TEST(SplitSourceLine, EquatesReplacedFromPassTwoOn) {
   // Pass 1 replaces nothing.
   CollectLabels({"A EQU 5"});
   state.LabelsCollected = false;
-  SplitSourceLine("MOV A,A");
+  testing::ReadOneLine("MOV A,A");
   EXPECT_EQ(FieldsText(), "|MOV|A|A");
 }
 
@@ -321,18 +321,30 @@ TEST(UpperCaseOutsideQuotes, LettersOutsideQuotesOnly) {
   }
 }
 
-TEST(IsMnemonic, WholeUpperCaseWordsOfTheList) {
-  EXPECT_TRUE(IsMnemonic("MOV"));
-  EXPECT_TRUE(IsMnemonic("ES:"));
-  EXPECT_TRUE(IsMnemonic("LOOPNE"));
-  EXPECT_TRUE(IsMnemonic("XCHG"));
-  EXPECT_FALSE(IsMnemonic("EQU"));
-  EXPECT_FALSE(IsMnemonic("ES"));
-  EXPECT_FALSE(IsMnemonic("mov"));
-  EXPECT_FALSE(IsMnemonic("MOVE"));
-  EXPECT_FALSE(IsMnemonic("LOOPNZZ"));
-  EXPECT_FALSE(IsMnemonic(std::string_view("NOP\0", 4)));
-  EXPECT_FALSE(IsMnemonic(""));
+// A word alone on a line is its mnemonic when it is one of the listed words,
+// whole and upper-cased, and its label otherwise.
+TEST(ReadSourceLine, ListedWordsBeginTheStatement) {
+  struct WordCase {
+    std::string_view line;
+    std::string_view label;
+    std::string_view mnemonic;
+  };
+  static const WordCase kCases[] = {
+      {"MOV", "", "MOV"},         {"mov", "", "MOV"},
+      {"ES:", "", "ES:"},         {"LOOPNE", "", "LOOPNE"},
+      {"EQU", "EQU", ""},         {"ES", "ES", ""},
+      {"MOVE", "MOVE", ""},       {"LOOPNZZ", "LOOPNZZ", ""},
+      {std::string_view("NOP\0", 4), std::string_view("NOP\0", 4), ""},
+      {"", "", ""},
+  };
+  for (const WordCase& c : kCases) {
+    SCOPED_TRACE(c.line);
+    ResetAssemblyState();
+    // LOOPNE is listed but has no class: the split names it, then refuses it.
+    SplitError(c.line);
+    EXPECT_EQ(state.Fields.Label, c.label);
+    EXPECT_EQ(state.Fields.Mnemonic, c.mnemonic);
+  }
 }
 
 // ---- whole runs on real files ----

@@ -311,24 +311,6 @@ TEST(EmitDisplacement, BytesOfEachAddressCode) {
   }
 }
 
-TEST(ContainsText, PatternBeforeTheLastCharacter) {
-  struct ContainsCase {
-    std::string_view text;
-    std::string_view pattern;
-    bool found;
-  };
-  constexpr ContainsCase kCases[] = {
-      {"[BX]", "BX", true},     {"BX", "BX", false},        {"[BX", "BX", false},
-      {"BX]", "BX", true},      {"[SI+BX]", "BX", true},    {"[SI+BX]", "DI", false},
-      {"ABC", "B", true},       {"AB", "B", false},         {"", "B", false},
-      {"[BX+SI]", "SI", true},
-  };
-  for (const ContainsCase& c : kCases) {
-    SCOPED_TRACE(std::string(c.text) + " / " + std::string(c.pattern));
-    EXPECT_EQ(ContainsText(c.text, c.pattern), c.found);
-  }
-}
-
 // Every addressing form through the whole assembler, in MOV both ways with a
 // word and a byte register. The bytes were confirmed once with a disassembler.
 class MemoryForms : public AssemblerTest {};

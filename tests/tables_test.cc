@@ -80,7 +80,6 @@ TEST(Tables, RegisterNumbersAreRowIndexes) {
   EXPECT_EQ(FindWord(WordRegisterNames, "DI"), 7);
   EXPECT_EQ(FindWord(SegmentRegisterNames, "DS"), 3);
   EXPECT_EQ(FindWord(StackRegisterNames, "ES"), 8);
-  EXPECT_EQ(FindWord(HexDigitTable, "F"), 15);
 }
 
 }  // namespace

@@ -8,10 +8,12 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 
 #include "assembly_state.h"
 #include "driver/pass_driver.h"
 #include "platform/console.h"
+#include "source/line_reader.h"
 
 namespace kestral::testing {
 
@@ -24,6 +26,28 @@ std::string ToHex(const std::vector<std::uint8_t>& bytes) {
     text += kDigits[b & 15];
   }
   return text;
+}
+
+void ReadOneLine(std::string_view line) {
+  // One file per test process, removed when the process ends.
+  static const std::string name = [] {
+    std::string path = (std::filesystem::temp_directory_path() /
+                        ("kestral_line_" + std::to_string(getpid()) + ".ASM"))
+                           .string();
+    static std::string removed = path;
+    std::atexit([] { std::remove(removed.c_str()); });
+    return path;
+  }();
+  {
+    std::ofstream file(name, std::ios::binary | std::ios::trunc);
+    file.write(line.data(), static_cast<std::streamsize>(line.size()));
+  }
+  state.Source.Close();
+  if (state.Source.Open(name) != 0) throw std::runtime_error("cannot open " + name);
+  struct Closer {
+    ~Closer() { state.Source.Close(); }
+  } closer;
+  ReadSourceLine();
 }
 
 void AssemblerTest::SetUp() {

@@ -64,7 +64,7 @@ void NextLine() {
 // the same address, or the program's jumps and data references would be off.
 void CheckLabelPlacement() {
   if (state.Fields.Label.empty()) return;
-  const LabelEntry* entry = FindLabel(state.Fields.Label);
+  const LabelEntry* entry = FindLineLabel();
   if (entry == nullptr || entry->kind == LabelKind::EquateLabel) return;
   if (entry->address != state.LocationCounter) {
     ReportError("Label " + std::string(state.Fields.Label) + " placed at " +

@@ -1,6 +1,7 @@
-// A label lookup walks the table in list order and goes on with the text it
-// wrote, comparing it only with the entries after the one that matched; the
-// index gives the same result with one probe per step.
+// Jumps and calls, RET and INT. A target that names a code label becomes the
+// label's address; while the address, as a text, names a label defined later
+// than the one just taken, it is replaced again, so a chain of such names ends
+// where it would in list order.
 #include "encoder/transfers.h"
 
 #include <string>

@@ -12,7 +12,6 @@ namespace kestral {
 /// Pass 2: rewrites an operand that names a data label into "BYTE [FFFF]" or
 /// "WORD [FFFF]", an OFFSET( term into "FFFF"; stops with the bell and "Wrong
 /// usage of label" for a code label or equate outside jumps and calls.
-/// Does for one operand what a walk over every label entry does.
 void MarkLabelReference(std::string& operand);
 
 /// Pass 3: rewrites a data label into "BYTE [addr]" or "WORD [addr]" and an

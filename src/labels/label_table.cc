@@ -277,11 +277,9 @@ void LabelTable::Clear() {
   chains_known_ = false;
 }
 
-LabelEntry* FindLabel(std::string_view name) {
-  // The line's own label comes in every pass in the order of definition.
-  return name.data() == state.Fields.Label.data() ? state.Labels.LookUpLineLabel(name)
-                                                  : state.Labels.Lookup(name);
-}
+LabelEntry* FindLabel(std::string_view name) { return state.Labels.Lookup(name); }
+
+LabelEntry* FindLineLabel() { return state.Labels.LookUpLineLabel(state.Fields.Label); }
 
 void DefineLabel() {
   const LineFields& fields = state.Fields;
@@ -301,7 +299,7 @@ void DefineLabel() {
 }
 
 void PlaceLabel() {
-  LabelEntry* entry = FindLabel(state.Fields.Label);
+  LabelEntry* entry = FindLineLabel();
   if (entry != nullptr && entry->kind != LabelKind::EquateLabel) {
     entry->address = state.LocationCounter;
   }

@@ -206,5 +206,9 @@ void DefineLabel();
 void PlaceLabel();
 /// The first entry named `name`, or nullptr.
 LabelEntry* FindLabel(std::string_view name);
+/// The entry of the current line's label, or nullptr. It is looked for first
+/// after the entry found last: the lines' labels come in every pass in the
+/// order pass 1 added them.
+LabelEntry* FindLineLabel();
 
 }  // namespace kestral

@@ -1,5 +1,6 @@
-// Digits are valued by their place in HexDigitTable; only upper-case letters are
-// digits, since the line is upper-cased outside quotes before it is split.
+// Digits are valued through a table of all 256 characters; only upper-case
+// letters are digits, since the line is upper-cased outside quotes before it is
+// split.
 #include "operands/hex_numbers.h"
 
 #include <array>

@@ -177,12 +177,4 @@ void EmitDisplacement(std::uint8_t address_code, std::string_view text,
   }
 }
 
-bool ContainsText(std::string_view text, std::string_view pattern) {
-  if (text.size() <= pattern.size()) return false;
-  for (std::size_t at = 0; at + pattern.size() < text.size(); ++at) {
-    if (text.substr(at, pattern.size()) == pattern) return true;
-  }
-  return false;
-}
-
 }  // namespace kestral

@@ -22,10 +22,6 @@ void DisplacementLength(std::uint8_t address_code, std::uint16_t& length);
 void EmitDisplacement(std::uint8_t address_code, std::string_view text,
                       std::uint16_t displacement);
 
-/// True when `pattern` stands in `text` at a start position from 1 to the text's
-/// length minus the pattern's length (a pattern at the very end is not found).
-bool ContainsText(std::string_view text, std::string_view pattern);
-
 /// `text` without a leading "BYTE " or "WORD ".
 std::string_view StripSizeWord(std::string_view text);
 

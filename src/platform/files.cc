@@ -404,7 +404,6 @@ std::string_view TextReader::ReadLineFromBlocks(std::size_t limit) {
   return std::string_view(long_line_.data(), length);
 }
 
-void TextReader::ReadLine(std::string& line, std::size_t limit) { line.assign(ReadLine(limit)); }
 
 // ---- ByteWriter ----
 

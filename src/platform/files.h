@@ -69,8 +69,6 @@ class TextReader {
     }
     return ReadLineFromBlocks(limit);
   }
-  /// The same, copied into `line`.
-  void ReadLine(std::string& line, std::size_t limit);
   /// The buffered text from the next line on, when its lines end in LF alone and
   /// none is split by a 1Ah, so that a caller may look for the next line's end
   /// itself; empty otherwise. It is followed by kLinePadding readable bytes.

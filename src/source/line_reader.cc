@@ -385,11 +385,6 @@ std::string UpperCaseOutsideQuotes(std::string_view text) {
   return result;
 }
 
-bool IsMnemonic(std::string_view word) {
-  const MnemonicInfo* info = Mnemonics().Find(word);
-  return info != nullptr && info->listed;
-}
-
 namespace {
 
 // The fields of an empty line, which every split starts from.
@@ -514,15 +509,6 @@ void Split(std::string_view line, bool labels_only) {
 }
 
 }  // namespace
-
-void SplitSourceLine(std::string_view line) {
-  // A line given by a caller may end anywhere: the scan reads it from a copy
-  // with room after it.
-  static std::array<char, kLineRoom> copy;
-  const std::size_t n = line.size() < kLineLimit ? line.size() : kLineLimit;
-  std::memcpy(copy.data(), line.data(), n);
-  Split(std::string_view(copy.data(), n), false);
-}
 
 void ReadSourceLine() {
   platform::CheckBreak();

@@ -73,9 +73,6 @@ inline constexpr std::string_view SegmentRegisterNames[] = {"ES", "CS", "SS", "D
 inline constexpr std::string_view StackRegisterNames[] = {"AX", "CX", "DX", "BX", "SP", "BP",
                                                           "SI", "DI", "ES", "CS", "SS", "DS"};
 
-inline constexpr std::string_view HexDigitTable[] = {"0", "1", "2", "3", "4", "5", "6", "7",
-                                                     "8", "9", "A", "B", "C", "D", "E", "F"};
-
 /// Every word that counts as a mnemonic when it begins a line; the order does not matter.
 inline constexpr std::string_view MnemonicList[] = {
     "AAA",   "AAD",   "AAM",    "AAS",   "ADC",   "ADD",   "AND",   "CALL",  "CBW",   "CLC",
@@ -102,7 +99,6 @@ static_assert(std::size(DataDirectiveNames) == 5);
 static_assert(std::size(UnaryGroupTable) == 6);
 static_assert(std::size(ShiftTable) == 7);
 static_assert(std::size(StackRegisterNames) == 12);
-static_assert(std::size(HexDigitTable) == 16);
 static_assert(std::size(MnemonicList) == 128);
 
 template <std::size_t N>

@@ -1,6 +1,6 @@
 // The list is a vector in definition order; the index maps a name to its
-// position by open addressing, and filters in front of it turn away most texts
-// that name no label before the index is touched. Equate chains are
+// position by open addressing, and a filter in front of it turns away most
+// texts that name no label before the index is touched. Equate chains are
 // followed once per entry and remembered, so a chain of 10,000 links costs
 // 10,000 steps in all, not per use.
 #include "labels/label_table.h"
@@ -16,9 +16,9 @@
 namespace kestral {
 namespace {
 
-// The slots of a large index are far apart: when many entries are put in at
-// once, each slot is fetched this many entries before it is written, so that
-// the waits for memory overlap.
+// The slots of a large index are far apart: when the index is built again,
+// each slot is fetched this many entries before it is written, so that the
+// waits for memory overlap.
 constexpr std::size_t kFetchAhead = 8;
 
 // A name of up to 8 characters as one word, the first character lowest; the
@@ -80,23 +80,7 @@ void LabelTable::NameShapes::Add(std::string_view name) {
   last_[row + (last >> 6)] |= std::uint64_t{1} << (last & 63);
 }
 
-void LabelTable::NameBits::Resize(std::size_t names) {
-  std::size_t bits = 4096;
-  while (bits < 2 * names * kBitsPerName) bits *= 2;
-  words_.assign(bits / 64, 0);
-  count_ = 0;
-}
-
-void LabelTable::NameBits::Add(std::uint64_t hash) {
-  std::size_t mask = words_.size() * 64 - 1;
-  std::size_t a = hash & mask, b = (hash >> 32) & mask;
-  words_[a >> 6] |= std::uint64_t{1} << (a & 63);
-  words_[b >> 6] |= std::uint64_t{1} << (b & 63);
-  ++count_;
-}
-
 const LabelTable::IndexSlot* LabelTable::Probe(std::string_view name, std::uint64_t hash) const {
-  if (!waiting_.empty()) InsertWaiting();
   std::size_t mask = index_.size() - 1;
   const std::uint64_t packed = PackName(name);
   for (std::size_t slot = hash >> index_shift_;; slot = (slot + 1) & mask) {
@@ -131,20 +115,15 @@ LabelEntry* LabelTable::LookUpLineLabel(std::string_view name) {
 // The entry named `name` when it is an equate, or -1.
 int LabelTable::FindEquate(std::string_view name) const {
   if (!equate_shapes_.MayHold(name)) return -1;
-  std::uint64_t hash = HashName(name);
-  if (!equate_bits_.MayHold(hash)) return -1;
-  const IndexSlot* slot = Probe(name, hash);
+  const IndexSlot* slot = Probe(name, HashName(name));
   return slot != nullptr && slot->kind == LabelKind::EquateLabel ? slot->at : -1;
 }
 
 bool LabelTable::Holds(std::string_view name) const {
-  if (!shapes_.MayHold(name)) return false;
-  std::uint64_t hash = HashName(name);
-  if (!name_bits_.MayHold(hash)) return false;
-  return Probe(name, hash) != nullptr;
+  return shapes_.MayHold(name) && Probe(name, HashName(name)) != nullptr;
 }
 
-void LabelTable::Insert(std::size_t at, std::uint64_t hash) const {
+void LabelTable::Insert(std::size_t at, std::uint64_t hash) {
   std::size_t mask = index_.size() - 1;
   std::size_t slot = hash >> index_shift_;
   while (index_[slot].at >= 0) slot = (slot + 1) & mask;
@@ -156,16 +135,6 @@ LabelTable::IndexSlot LabelTable::SlotFor(std::size_t at) const {
   return {EntryWord(entry), static_cast<std::int32_t>(at), entry.name_length, entry.kind};
 }
 
-void LabelTable::InsertWaiting() const {
-  for (std::size_t i = 0; i < waiting_.size(); ++i) {
-    if (i + kFetchAhead < waiting_.size()) {
-      __builtin_prefetch(&index_[waiting_[i + kFetchAhead].hash >> index_shift_], 1);
-    }
-    Insert(waiting_[i].at, waiting_[i].hash);
-  }
-  waiting_.clear();
-}
-
 void LabelTable::Grow() {
   std::size_t size = index_.empty() ? 64 : index_.size() * 2;
   // The index is built again from the list: the old one goes first, so the
@@ -174,24 +143,11 @@ void LabelTable::Grow() {
   index_.assign(size, IndexSlot{});
   index_shift_ = 64;
   for (std::size_t bits = size; bits > 1; bits >>= 1) --index_shift_;
-  waiting_.clear();
   for (std::size_t i = 0; i < entries_.size(); ++i) {
     if (i + kFetchAhead < entries_.size()) {
       __builtin_prefetch(&index_[HashEntry(entries_[i + kFetchAhead]) >> index_shift_], 1);
     }
     Insert(i, HashEntry(entries_[i]));
-  }
-}
-
-void LabelTable::RebuildNameBits() {
-  name_bits_.Resize(entries_.size());
-  for (const LabelEntry& entry : entries_) name_bits_.Add(HashEntry(entry));
-}
-
-void LabelTable::RebuildEquateBits() {
-  equate_bits_.Resize(equate_texts_.size());
-  for (const LabelEntry& entry : entries_) {
-    if (entry.kind == LabelKind::EquateLabel) equate_bits_.Add(HashEntry(entry));
   }
 }
 
@@ -205,29 +161,13 @@ int LabelTable::Append(std::string_view name, LabelKind kind, std::string_view e
     equate_texts_.emplace_back(equate_text);
   }
   entries_.push_back(entry);
-  std::uint64_t hash = HashName(name);
   if ((entries_.size() + 1) * 4 > index_.size() * 3) {
     Grow();
   } else {
-    constexpr std::size_t kMostWaiting = 64;
-    waiting_.push_back({hash, static_cast<std::uint32_t>(entries_.size() - 1)});
-    if (waiting_.size() >= kMostWaiting) InsertWaiting();
-  }
-  if (name_bits_.Full()) {
-    RebuildNameBits();
-  } else {
-    name_bits_.Add(hash);
+    Insert(entries_.size() - 1, HashName(name));
   }
   shapes_.Add(name);
-  if (kind == LabelKind::EquateLabel) {
-    equate_shapes_.Add(name);
-    // A full set is rebuilt at twice the size, so every name is added a few times in all.
-    if (equate_bits_.Full()) {
-      RebuildEquateBits();
-    } else {
-      equate_bits_.Add(hash);
-    }
-  }
+  if (kind == LabelKind::EquateLabel) equate_shapes_.Add(name);
   chains_known_ = false;
   return static_cast<int>(entries_.size() - 1);
 }
@@ -269,9 +209,6 @@ void LabelTable::Clear() {
   index_shift_ = 64;
   shapes_.Clear();
   equate_shapes_.Clear();
-  equate_bits_.Clear();
-  name_bits_.Clear();
-  waiting_.clear();
   line_cursor_ = 0;
   chain_end_.clear();
   chains_known_ = false;

@@ -9,8 +9,6 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/memory.h"
-
 namespace kestral {
 
 enum class LabelKind : std::uint8_t {
@@ -58,8 +56,7 @@ class LabelTable {
   LabelEntry* Lookup(std::string_view name) { return EntryAt(Find(name)); }
   /// The position of an entry of this table in the list.
   int Position(const LabelEntry& entry) const { return static_cast<int>(&entry - entries_.data()); }
-  /// True when an entry is named `name`. A name that is new, as pass 1 asks
-  /// about, is mostly answered by a filter without the index.
+  /// True when an entry is named `name`.
   bool Holds(std::string_view name) const;
   /// Starts fetching the index slot that a Find of `name` reads first, so that
   /// the Find, a little later, does not wait for memory.
@@ -120,35 +117,6 @@ class LabelTable {
     std::uint64_t last_[kRows * 4] = {};
   };
 
-  // A bit set with two bits per name: a text whose two bits are not both set is
-  // no name of the set. One holds the equates, which every operand and every
-  // number is compared with, another every name, for the new labels of pass 1.
-  // Small enough to stay in the cache beside the work of a line.
-  class NameBits {
-   public:
-    void Clear() {
-      words_.clear();
-      count_ = 0;
-    }
-    /// True when the set should be rebuilt larger before one more name.
-    bool Full() const { return (count_ + 1) * kBitsPerName > words_.size() * 64; }
-    /// Empties the set and sizes it for `names` names.
-    void Resize(std::size_t names);
-    void Add(std::uint64_t hash);
-    bool MayHold(std::uint64_t hash) const {
-      std::size_t mask = words_.size() * 64 - 1;
-      std::size_t a = hash & mask, b = (hash >> 32) & mask;
-      return (words_[a >> 6] >> (a & 63) & 1) != 0 && (words_[b >> 6] >> (b & 63) & 1) != 0;
-    }
-
-   private:
-    // At least 8 bits per name, so about one text in twenty that is no name
-    // gets past; the set is rebuilt at twice the size when full.
-    static constexpr std::size_t kBitsPerName = 8;
-    std::vector<std::uint64_t> words_;
-    std::size_t count_ = 0;
-  };
-
   // A slot holds what most lookups need, so that they read no entry: the
   // name, packed into a word as in LabelEntry, and the kind, which never
   // changes once the entry is added.
@@ -164,33 +132,19 @@ class LabelTable {
   const IndexSlot* FirstSlot(std::string_view name) const;
   std::string_view FollowEquates(std::string_view text);
   void FollowEveryChain();
+  /// The index slot of `name`, whose hash is `hash`, or nullptr; only reads.
   const IndexSlot* Probe(std::string_view name, std::uint64_t hash) const;
   int FindEquate(std::string_view name) const;
-  void Insert(std::size_t at, std::uint64_t hash) const;
+  void Insert(std::size_t at, std::uint64_t hash);
   IndexSlot SlotFor(std::size_t at) const;
-  void InsertWaiting() const;
   void Grow();
-  void RebuildEquateBits();
-  void RebuildNameBits();
 
-  // The list and the index are read at random and reach megabytes: their
-  // memory is of the large-page kind where the system has it.
-  std::vector<LabelEntry, platform::TableAllocator<LabelEntry>> entries_;
+  std::vector<LabelEntry> entries_;
   std::vector<std::string> equate_texts_;
-  // At most 3/4 full, 16 bytes a slot. New entries wait (in `waiting_`) and
-  // are put in together, the slots of the next ones fetched ahead, before the
-  // index is next read.
-  mutable std::vector<IndexSlot, platform::TableAllocator<IndexSlot>> index_;
-  struct Waiting {
-    std::uint64_t hash;
-    std::uint32_t at;
-  };
-  mutable std::vector<Waiting> waiting_;
-  int index_shift_ = 64;      // 64 minus log2 of the index size
-  NameShapes shapes_;         // of every name
-  NameShapes equate_shapes_;  // of the equates' names
-  NameBits equate_bits_;
-  NameBits name_bits_;  // of every name
+  std::vector<IndexSlot> index_;  // at most 3/4 full, 16 bytes a slot
+  int index_shift_ = 64;          // 64 minus log2 of the index size
+  NameShapes shapes_;             // of every name
+  NameShapes equate_shapes_;      // of the equates' names
   // Per entry: where its equate chain ends, for every equate at once, from the
   // first SubstituteEquates after an Append on.
   std::vector<std::int32_t> chain_end_;

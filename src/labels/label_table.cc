@@ -21,25 +21,6 @@ namespace {
 // waits for memory overlap.
 constexpr std::size_t kFetchAhead = 8;
 
-// A name of up to 8 characters as one word, the first character lowest; the
-// bytes past the name are zero, as in a LabelEntry.
-std::uint64_t PackName(std::string_view name) {
-  const std::size_t n = name.size();
-  if (std::endian::native == std::endian::little && n >= 4 && n <= 8) {
-    // The first four and the last four characters; where they overlap, the
-    // same character lands on the same place twice.
-    std::uint32_t head, tail;
-    std::memcpy(&head, name.data(), 4);
-    std::memcpy(&tail, name.data() + n - 4, 4);
-    return head | (std::uint64_t{tail} << (8 * (n - 4)));
-  }
-  std::uint64_t packed = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    packed |= std::uint64_t{static_cast<unsigned char>(name[i])} << (8 * i);
-  }
-  return packed;
-}
-
 std::uint64_t EntryWord(const LabelEntry& entry) {
   std::uint64_t packed;
   std::memcpy(&packed, entry.name, sizeof packed);

@@ -4,9 +4,12 @@
 // 300,000, and give exactly what a walk of the list from its head would give.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace kestral {
@@ -30,6 +33,26 @@ struct LabelEntry {
 
   std::string_view Name() const { return {name, name_length}; }
 };
+
+/// A name of up to 8 characters as one word, the first character lowest; the
+/// bytes past the name are zero, as in a LabelEntry.
+constexpr std::uint64_t PackName(std::string_view name) {
+  const std::size_t n = name.size();
+  if (std::endian::native == std::endian::little && n >= 4 && n <= 8 &&
+      !std::is_constant_evaluated()) {
+    // The first four and the last four characters; where they overlap, the
+    // same character lands on the same place twice.
+    std::uint32_t head, tail;
+    std::memcpy(&head, name.data(), 4);
+    std::memcpy(&tail, name.data() + n - 4, 4);
+    return head | (std::uint64_t{tail} << (8 * (n - 4)));
+  }
+  std::uint64_t packed = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    packed |= std::uint64_t{static_cast<unsigned char>(name[i])} << (8 * i);
+  }
+  return packed;
+}
 
 /// The labels in list order. Names are unique and at most 8 characters long.
 class LabelTable {

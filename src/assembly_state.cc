@@ -18,9 +18,11 @@ void ResetAssemblyState() {
   state.Output.Abandon();
   state.Listing.Abandon();
   state.SourceName.clear();
+  state.SourceStamp = {};
   state.Origin = 0x0100;
   state.LocationCounter = 0;
   state.LineNumber = 0;
+  state.SourceLines = 0;
   state.Pass = 0;
   state.ListingEnabled = false;
   state.BootSectorMode = false;

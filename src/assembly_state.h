@@ -63,9 +63,11 @@ using SectorOperation = bool (*)(std::uint8_t drive, std::uint8_t* sector);
 
 struct AssemblyState {
   std::string SourceName;
+  platform::FileStamp SourceStamp;  // the source as pass 1 opened it
   std::uint16_t Origin = 0x0100;
   std::uint16_t LocationCounter = 0;  // arithmetic on it wraps at 10000h
   std::int64_t LineNumber = 0;
+  std::int64_t SourceLines = 0;  // the lines pass 1 read
   int Pass = 0;
   bool ListingEnabled = false;
   bool BootSectorMode = false;

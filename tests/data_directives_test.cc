@@ -157,14 +157,14 @@ TEST_F(EncodeDataDirective, OutputFileIsNotIncluded) {
   WriteFile("T.ASM", "L: DBE T.COM\n");
   RunResult result = Run({"T.ASM"});
   EXPECT_EQ(result.exit_code, 1);
-  EXPECT_EQ(ErrorMessageIn(result.console), "T.COM is the output file");
+  EXPECT_EQ(ErrorMessageIn(result.console), "The output file T.COM would overwrite the include file T.COM");
   EXPECT_EQ(result.console.find("Assembling: "), std::string::npos);
   EXPECT_EQ(ReadFile("T.COM"), "old");
   // Without labels pass 2 sizes nothing, but the name is still checked there,
   // before pass 3 empties the .COM file.
   WriteFile("T.ASM", "NOP\nDWE T.COM\n");
   result = Run({"T.ASM"});
-  EXPECT_EQ(ErrorMessageIn(result.console), "T.COM is the output file");
+  EXPECT_EQ(ErrorMessageIn(result.console), "The output file T.COM would overwrite the include file T.COM");
   EXPECT_EQ(result.console.find("Assembling: "), std::string::npos);
   EXPECT_EQ(ReadFile("T.COM"), "old");
 }

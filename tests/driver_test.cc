@@ -223,7 +223,7 @@ TEST_F(RunKestralTest, RefusesToWriteOverItsOwnSource) {
     EXPECT_EQ(result.exit_code, 1);
     std::string output = StripExtension(name) + ".COM";
     EXPECT_EQ(result.console, std::string(kTitle) + "The output file " + output +
-                                  " would overwrite the source\n"
+                                  " would overwrite the source " + name + "\n"
                                   "Assembling NOT completed succesfully.\n");
     EXPECT_EQ(ReadFile(name), " NOP\n INT 20\n");
     EXPECT_EQ(Files(), std::vector<std::string>{name});

@@ -1,13 +1,14 @@
 // Faults and extremes, end to end: the built kestral runs in a scratch folder on
-// inputs generated there (a 10 MB line, a million labels, random bytes). A source
-// fed through a FIFO lets a test act at a known point of the run: between pass 2
-// and pass 3 (an include file vanishes), or after a known line (Ctrl-C).
+// inputs generated there (a 10 MB line, a million labels, random bytes). A .COM
+// file that is a FIFO lets a test act at a known point of the run: between pass
+// 2 and pass 3, where pass 3 waits to open it (an include file vanishes, the
+// source changes), or where pass 3 waits for the test to read (a signal).
 // Every run must end with one of the program's own reports, never a C++
 // exception text, a sanitizer report or a signal. The tests need /proc: Linux.
 #if defined(__linux__)
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
-#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -134,117 +135,73 @@ class Child {
   bool reaped_ = false;
 };
 
-// One state of a process, as /proc shows it: 'R' running, 'S' waiting, ...
-char ProcessState(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-  std::size_t close = text.rfind(')');
-  return close == std::string::npos || close + 2 >= text.size() ? '?' : text[close + 2];
+// The kernel function a process waits in, as /proc shows it ("0" while it runs).
+std::string WaitChannel(pid_t pid) {
+  std::ifstream wchan("/proc/" + std::to_string(pid) + "/wchan");
+  std::string text;
+  std::getline(wchan, text);
+  return text;
 }
 
-// A source file that is a FIFO: each pass of kestral opens it again, and the test
-// writes the text for that pass; so it knows when pass 2 is over.
-class FifoSource {
+bool WaitChannelsShown() { return std::filesystem::exists("/proc/self/wchan"); }
+
+// A .COM file that is a FIFO. Pass 3 waits in its open until the test takes the
+// reading end, so the test acts between pass 2 and pass 3; and once the pipe is
+// full, pass 3 waits in a write until the test reads.
+class FifoOutput {
  public:
-  explicit FifoSource(const std::string& name) : name_(name) {
+  explicit FifoOutput(const std::string& name) : name_(name) {
     EXPECT_EQ(mkfifo(name.c_str(), 0644), 0);
-    stat(name.c_str(), &info_);
-    // A reader that stops early must not kill the test with SIGPIPE.
-    previous_ = signal(SIGPIPE, SIG_IGN);
   }
-  ~FifoSource() {
+  ~FifoOutput() {
     if (fd_ >= 0) close(fd_);
-    signal(SIGPIPE, previous_);
   }
 
-  /// Waits until `child` opens the FIFO for its next pass; false when it ended first.
-  bool Open(const Child& child) {
+  /// Waits until `child` waits in a kernel function whose name holds `where`;
+  /// false when it ended first.
+  static bool AwaitWaitIn(const Child& child, const std::string& where) {
     Clock::time_point deadline = Clock::now() + kDeadline;
-    for (;;) {
-      fd_ = open(name_.c_str(), O_WRONLY | O_NONBLOCK);
-      if (fd_ >= 0) break;
-      if (child.Ended() || Clock::now() > deadline) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
-    return true;
-  }
-
-  void Write(const std::string& text) {
-    std::size_t done = 0;
-    while (done < text.size()) {
-      ssize_t wrote = write(fd_, text.data() + done, text.size() - done);
-      if (wrote <= 0) return;  // the reader is gone
-      done += static_cast<std::size_t>(wrote);
-    }
-  }
-
-  /// Closes this pass's text; kestral sees its end.
-  void Close() {
-    close(fd_);
-    fd_ = -1;
-  }
-
-  /// Waits until `child` holds the FIFO open no longer, so that the next Open
-  /// meets the next pass and not the end of this one.
-  void AwaitClosed(const Child& child) {
-    Clock::time_point deadline = Clock::now() + kDeadline;
-    while (!child.Ended() && HeldOpenBy(child.pid())) {
+    while (WaitChannel(child.pid()).find(where) == std::string::npos) {
+      if (child.Ended()) return false;
       if (Clock::now() > deadline) {
-        ADD_FAILURE() << "the FIFO stays open";
-        return;
+        ADD_FAILURE() << "kestral does not wait in " << where;
+        return false;
       }
       std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
+    return true;
   }
 
-  /// Waits until `child` has read everything written; with `idle`, also until it
-  /// waits for more.
-  void AwaitRead(const Child& child, bool idle) {
+  /// Waits until pass 3 of `child` waits to open the file; false when it ended first.
+  static bool AwaitOpen(const Child& child) { return AwaitWaitIn(child, "wait_for_partner"); }
+
+  /// Takes the reading end; the open that waits for it goes on.
+  void Open() {
+    fd_ = open(name_.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(fd_, 0);
+  }
+
+  /// Reads what the writer writes until it closes its end.
+  std::string ReadAll() {
+    std::string bytes;
     Clock::time_point deadline = Clock::now() + kDeadline;
     for (;;) {
-      int unread = 0;
-      ioctl(fd_, FIONREAD, &unread);
-      if (unread == 0 && (!idle || ProcessState(child.pid()) == 'S')) return;
-      if (child.Ended()) return;
-      if (Clock::now() > deadline) {
-        ADD_FAILURE() << "kestral does not read the FIFO";
-        return;
+      pollfd ready{fd_, POLLIN, 0};
+      poll(&ready, 1, 100);
+      char block[1 << 16];
+      ssize_t got = read(fd_, block, sizeof block);
+      if (got > 0) {
+        bytes.append(block, static_cast<std::size_t>(got));
+      } else if (got == 0 || errno != EAGAIN || Clock::now() > deadline) {
+        break;
       }
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
-  }
-
-  /// Feeds `text` to one whole pass, then waits until that pass has closed it.
-  /// The writer stays open until the text is read: the reader may still be in
-  /// its open() when the writer gets in, and then holds no descriptor yet.
-  bool Pass(const Child& child, const std::string& text) {
-    if (!Open(child)) return false;
-    Write(text);
-    AwaitRead(child, /*idle=*/false);
-    Close();
-    AwaitClosed(child);
-    return true;
+    return bytes;
   }
 
  private:
-  bool HeldOpenBy(pid_t pid) const {
-    std::error_code error;
-    std::filesystem::directory_iterator fds("/proc/" + std::to_string(pid) + "/fd", error);
-    for (const auto& fd : fds) {
-      struct stat info;
-      if (stat(fd.path().c_str(), &info) == 0 && info.st_ino == info_.st_ino &&
-          info.st_dev == info_.st_dev) {
-        return true;
-      }
-    }
-    return false;
-  }
-
   std::string name_;
-  struct stat info_ {};
   int fd_ = -1;
-  void (*previous_)(int) = SIG_DFL;
 };
 
 class FaultTest : public AssemblerTest {
@@ -296,25 +253,23 @@ const IncludeChange kIncludeChanges[] = {
 };
 
 TEST_F(FaultTest, IncludeFileChangesBetweenPasses) {
-  const std::string source = "S: MOV AX,1\nDBE DATA.BIN\nE: NOP\n";
+  if (!WaitChannelsShown()) GTEST_SKIP() << "/proc shows no wait channels";
+  WriteFile("T.ASM", "S: MOV AX,1\nDBE DATA.BIN\nE: NOP\n");
   for (const IncludeChange& row : kIncludeChanges) {
     SCOPED_TRACE(row.what);
     std::filesystem::remove_all("DATA.BIN");
-    std::filesystem::remove("T.ASM");
     std::filesystem::remove("T.COM");
     WriteFile("DATA.BIN", "ABCDE");
-    FifoSource fifo("T.ASM");
+    FifoOutput com("T.COM");
     Child child({"T.ASM"});
-    ASSERT_TRUE(fifo.Pass(child, source));  // pass 1
-    ASSERT_TRUE(fifo.Pass(child, source));  // pass 2 sizes DATA.BIN: 5 bytes
-    ASSERT_TRUE(fifo.Open(child));          // pass 3 has begun
+    ASSERT_TRUE(FifoOutput::AwaitOpen(child));  // pass 2 has sized DATA.BIN: 5 bytes
     row.change();
-    fifo.Write(source);
-    fifo.Close();
+    com.Open();
+    std::string bytes = com.ReadAll();
     EXPECT_EQ(child.Wait(), row.exit_code);
     std::string console = Console();
     EXPECT_TRUE(std::regex_match(LastLine(console), std::regex(row.last_line))) << console;
-    EXPECT_EQ(ComHex(), row.com);
+    EXPECT_EQ(ToHex(std::vector<std::uint8_t>(bytes.begin(), bytes.end())), row.com);
     ExpectNoCrashText(console);
   }
   // The shortened file is found out at the next label, where pass 3 arrives early.
@@ -344,48 +299,139 @@ std::string CountingSource(std::uint32_t first, std::uint32_t last) {
   return text;
 }
 
-// The source changes before pass 3, and the line that is new stops it: the
-// pass stops at that line, with every byte before it.
-TEST_F(FaultTest, SourceChangedForPassThreeStopsAtTheChangedLine) {
-  const std::string good = "S: " + CountingSource(1, 60000);
-  const std::string changed = "S: " + CountingSource(1, 49999) + "Q: XYZZY 1\n" +
-                              CountingSource(50001, 60000);
-  FifoSource fifo("T.ASM");
-  Child child({"T.ASM"});
-  ASSERT_TRUE(fifo.Pass(child, good));
-  ASSERT_TRUE(fifo.Pass(child, good));
-  ASSERT_TRUE(fifo.Open(child));
-  fifo.Write(changed);
-  fifo.Close();
-  EXPECT_EQ(child.Wait(), 1);
-  std::string console = Console();
-  EXPECT_NE(console.find("Unknown command: XYZZY\nError in line 50000:\nQ: XYZZY 1\n"),
-            std::string::npos)
-      << console;
-  EXPECT_EQ(ReadFile("T.COM"), CountingBytes(49999));
-  ExpectNoCrashText(console);
+// The source is not the file pass 1 read when pass 3 opens it again, or it
+// changes while pass 3 reads it: the run stops with a message, never "Done!".
+// A change met when pass 3 opens the source leaves the .COM file empty; one met
+// while pass 3 reads it leaves the bytes emitted before.
+struct SourceChange {
+  const char* what;
+  bool while_reading;  // else before pass 3 opens the source again
+  void (*change)();
+};
+
+void AppendToSource() { std::ofstream("T.ASM", std::ios::app) << CountingLine(7); }
+
+const SourceChange kSourceChanges[] = {
+    {"cut short", false, [] { std::filesystem::resize_file("T.ASM", 13); }},
+    {"grown", false, AppendToSource},
+    {"rewritten with the same size",
+     false,
+     [] {
+       std::fstream file("T.ASM", std::ios::in | std::ios::out | std::ios::binary);
+       file.seekp(3);
+       file << "DB 00";
+     }},
+    {"replaced by another file",
+     false,
+     [] {
+       std::filesystem::copy_file("T.ASM", "NEW.ASM");
+       std::filesystem::rename("NEW.ASM", "T.ASM");
+     }},
+    {"grown while pass 3 reads it", true, AppendToSource},
+    {"cut short while pass 3 reads it", true,
+     [] { std::filesystem::resize_file("T.ASM", 3 + CountingSource(1, 20000).size()); }},
+};
+
+TEST_F(FaultTest, SourceChangedBetweenPassesStopsTheRun) {
+  if (!WaitChannelsShown()) GTEST_SKIP() << "/proc shows no wait channels";
+  constexpr std::uint32_t kLines = 100000;  // far more bytes than a pipe holds
+  for (const SourceChange& row : kSourceChanges) {
+    SCOPED_TRACE(row.what);
+    std::filesystem::remove("T.COM");
+    WriteFile("T.ASM", "S: " + CountingSource(1, kLines));
+    FifoOutput com("T.COM");
+    Child child({"T.ASM"});
+    ASSERT_TRUE(FifoOutput::AwaitOpen(child));
+    if (!row.while_reading) row.change();
+    com.Open();
+    if (row.while_reading) {
+      ASSERT_TRUE(FifoOutput::AwaitWaitIn(child, "pipe_write"));
+      row.change();
+    }
+    std::string bytes = com.ReadAll();
+    EXPECT_EQ(child.Wait(), 1);
+    std::string console = Console();
+    EXPECT_NE(console.find("The source T.ASM changed during the assembly\n"), std::string::npos)
+        << console;
+    EXPECT_EQ(console.find("Done!"), std::string::npos);
+    // What pass 3 read before the change it emitted; before it, nothing.
+    if (row.while_reading) {
+      EXPECT_GE(bytes.size(), 65536u);
+    } else {
+      EXPECT_EQ(bytes, "");
+    }
+    ExpectNoCrashText(console);
+  }
 }
 
-// Ctrl-C while pass 3 waits for line 1001: the lines before are in the file,
-// every byte of them, and nothing after.
-TEST_F(FaultTest, CtrlCKeepsExactlyTheBytesEmittedBefore) {
-  const std::string head = "S: " + CountingSource(1, 1000);
-  const std::string tail = CountingSource(1001, 2000);
-  FifoSource fifo("T.ASM");
-  Child child({"T.ASM"});
-  ASSERT_TRUE(fifo.Pass(child, head + tail));
-  ASSERT_TRUE(fifo.Pass(child, head + tail));
-  ASSERT_TRUE(fifo.Open(child));
-  fifo.Write(head);
-  fifo.AwaitRead(child, /*idle=*/true);
-  kill(child.pid(), SIGINT);
-  fifo.Write(tail);
-  fifo.Close();
-  EXPECT_EQ(child.Wait(), 255);
-  std::string console = Console();
-  EXPECT_EQ(LastLine(console), "Assembling: 1001^C") << console;
-  EXPECT_EQ(ReadFile("T.COM"), CountingBytes(1000));
-  ExpectNoCrashText(console);
+// A signal to stop, while pass 3 waits to open the .COM file or to write to it:
+// the run ends at once with the notice after the counter and its exit code, and
+// the file receives every byte emitted before the stop, and nothing after.
+struct StopSignal {
+  int number;
+  int exit_code;
+  const char* notice;  // the console's last line, after the counter's
+};
+
+const StopSignal kStopSignals[] = {
+    {SIGINT, 255, nullptr},  // "^C" on the counter's line
+    {SIGTERM, 143, "Stopped by SIGTERM"},
+    {SIGHUP, 129, "Stopped by SIGHUP"},
+    {SIGQUIT, 131, "Stopped by SIGQUIT"},
+};
+
+// The pass-3 counter of a stopped run: the number it shows, -1 when none, or
+// -2 when the console does not end as the notice says.
+long StoppedAt(const std::string& console, const StopSignal& row) {
+  std::string text = console;
+  if (row.notice != nullptr) {
+    if (LastLine(text) != row.notice) return -2;
+    text = text.substr(0, text.rfind(row.notice));
+  }
+  std::smatch stop;
+  std::string last = LastLine(text);
+  std::regex form(row.notice == nullptr ? R"(Assembling: (\d*)\^C)" : R"(Assembling: (\d*))");
+  if (!std::regex_match(last, stop, form)) return -2;
+  return stop[1].length() == 0 ? -1 : std::stol(stop[1]);
+}
+
+TEST_F(FaultTest, SignalsStopARunThatWaits) {
+  if (!WaitChannelsShown()) GTEST_SKIP() << "/proc shows no wait channels";
+  WriteFile("T.ASM", "S: " + CountingSource(1, 100000));
+  for (const StopSignal& row : kStopSignals) {
+    SCOPED_TRACE(row.number);
+    for (bool writing : {false, true}) {
+      SCOPED_TRACE(writing ? "waiting to write" : "waiting to open");
+      std::filesystem::remove("T.COM");
+      FifoOutput com("T.COM");
+      Child child({"T.ASM"});
+      ASSERT_TRUE(FifoOutput::AwaitOpen(child));
+      if (writing) {
+        com.Open();
+        ASSERT_TRUE(FifoOutput::AwaitWaitIn(child, "pipe_write"));
+      }
+      kill(child.pid(), row.number);
+      // What is left in the buffer goes to the file once the test reads.
+      std::string bytes = writing ? com.ReadAll() : "";
+      EXPECT_EQ(child.Wait(), row.exit_code);
+      std::string console = Console();
+      long stopped_at = StoppedAt(console, row);
+      if (writing) {
+        ASSERT_GT(stopped_at, 0) << console;
+        // The write may end before the signal is seen, as the test reads;
+        // then the next line notices it, before it emits anything.
+        const std::size_t handled = bytes.size() / 4;
+        EXPECT_GE(bytes.size(), 65536u);
+        EXPECT_TRUE(handled == static_cast<std::size_t>(stopped_at) ||
+                    handled + 1 == static_cast<std::size_t>(stopped_at))
+            << bytes.size() << " bytes\n" << console;
+        EXPECT_TRUE(bytes == CountingBytes(static_cast<std::uint32_t>(handled)));
+      } else {
+        EXPECT_EQ(stopped_at, -1) << console;
+      }
+      ExpectNoCrashText(console);
+    }
+  }
 }
 
 // Ctrl-C at an unknown moment of a long pass 3 over an ordinary file: the .COM

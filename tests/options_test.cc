@@ -281,21 +281,22 @@ TEST_F(OptionsTest, OutputsThatWouldWriteAnInputOrEachOtherAreRefused) {
     const char* message;
   };
   const std::vector<Case> kCases = {
-      {{"-o", "T.ASM", "T.ASM"}, "The output file T.ASM would overwrite the source"},
-      {{"-o", "./t.asm", "T.ASM"}, "The output file ./t.asm would overwrite the source"},
-      {{"-o", "link.asm", "T.ASM"}, "The output file link.asm would overwrite the source"},
-      {{"-o", "sub/../T.ASM", "T"}, "The output file sub/../T.ASM would overwrite the source"},
-      {{"-l", "T.ASM", "T.ASM"}, "The output file T.ASM would overwrite the source"},
-      {{"-MD", "T.ASM", "T.ASM"}, "The output file T.ASM would overwrite the source"},
-      {{"--map", "link.asm", "T.ASM"}, "The output file link.asm would overwrite the source"},
-      {{"-l", "a.img", "T.ASM", "B:A"}, "The output files a.img and a.img are one file"},
-      {{"-MD", "T.COM", "T.ASM"}, "The output files T.COM and T.COM are one file"},
+      {{"-o", "T.ASM", "T.ASM"}, "The output file T.ASM would overwrite the source T.ASM"},
+      {{"-o", "./t.asm", "T.ASM"}, "The output file ./t.asm would overwrite the source T.ASM"},
+      {{"-o", "link.asm", "T.ASM"}, "The output file link.asm would overwrite the source T.ASM"},
+      {{"-o", "sub/../T.ASM", "T"},
+       "The output file sub/../T.ASM would overwrite the source T.ASM"},
+      {{"-l", "T.ASM", "T.ASM"}, "The listing T.ASM would overwrite the source T.ASM"},
+      {{"-MD", "T.ASM", "T.ASM"}, "The make rule T.ASM would overwrite the source T.ASM"},
+      {{"--map", "link.asm", "T.ASM"}, "The map link.asm would overwrite the source T.ASM"},
+      {{"-l", "a.img", "T.ASM", "B:A"}, "The listing a.img would overwrite the disk image a.img"},
+      {{"-MD", "T.COM", "T.ASM"}, "The make rule T.COM would overwrite the output file T.COM"},
       {{"-l", "new.txt", "--map", "./new.txt", "T.ASM"},
-       "The output files new.txt and ./new.txt are one file"},
+       "The map ./new.txt would overwrite the listing new.txt"},
       {{"-o", "dangling", "-l", "new.txt", "T.ASM"},
-       "The output files dangling and new.txt are one file"},
-      {{"-MD", "x.d", "--map", "x.d", "T.ASM", "B:A"}, "The output files x.d and x.d are one file"},
-      {{"T.ASM", "B:A"}, "The output file a.img would overwrite the source"},
+       "The listing new.txt would overwrite the output file dangling"},
+      {{"-MD", "x.d", "--map", "x.d", "T.ASM", "B:A"}, "The map x.d would overwrite the make rule x.d"},
+      {{"T.ASM", "B:A"}, "The disk image a.img would overwrite the source T.ASM"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.message);
@@ -334,12 +335,15 @@ TEST_F(OptionsTest, IncludedFileThatIsAnOutputIsRefused) {
     const char* message;
   };
   const std::vector<Case> kCases = {
-      {{"-l", "inc.bin", "T.ASM"}, "INC.BIN is the output file"},
-      {{"-l", "link.bin", "T.ASM"}, "INC.BIN is the output file"},
-      {{"--map", "inc.bin", "T.ASM"}, "INC.BIN is the output file"},
-      {{"-MD", "inc.bin", "T.ASM"}, "INC.BIN is the output file"},
-      {{"-o", "inc.bin", "T.ASM"}, "INC.BIN is the output file"},
-      {{"T.ASM", "B:A"}, "A.IMG is the output file"},
+      {{"-l", "inc.bin", "T.ASM"}, "The listing inc.bin would overwrite the include file INC.BIN"},
+      {{"-l", "link.bin", "T.ASM"},
+       "The listing link.bin would overwrite the include file INC.BIN"},
+      {{"--map", "inc.bin", "T.ASM"}, "The map inc.bin would overwrite the include file INC.BIN"},
+      {{"-MD", "inc.bin", "T.ASM"},
+       "The make rule inc.bin would overwrite the include file INC.BIN"},
+      {{"-o", "inc.bin", "T.ASM"},
+       "The output file inc.bin would overwrite the include file INC.BIN"},
+      {{"T.ASM", "B:A"}, "The disk image a.img would overwrite the include file A.IMG"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.args.front() + " " + c.args[1]);

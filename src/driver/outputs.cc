@@ -1,6 +1,6 @@
-// The outputs are compared by where they lead, never by how they are spelled:
-// a link, "./", another case of the letters or two names of one new file are
-// all caught by the file layer's identity check.
+// The outputs are named in one list and each is made known to the file guard
+// as it is named, so a link, "./", another case of the letters or two names of
+// one new file are all caught by the one identity check of the host layer.
 #include "driver/outputs.h"
 
 #include <algorithm>
@@ -9,6 +9,7 @@
 #include "assembly_state.h"
 #include "driver/emission.h"
 #include "driver/error_report.h"
+#include "driver/file_guard.h"
 #include "platform/disk.h"
 #include "platform/failures.h"
 #include "platform/files.h"
@@ -43,27 +44,25 @@ std::string_view KindWord(LabelKind kind) {
 
 }  // namespace
 
-void NameOutputs() {
-  state.Outputs.clear();
-  state.Outputs.push_back(state.BootSectorMode ? platform::DriveImageName(state.BootDrive)
-                                               : state.OutputName);
-  if (state.ListingEnabled) state.Outputs.push_back(state.ListingName);
-  if (!state.DependencyName.empty()) state.Outputs.push_back(state.DependencyName);
-  if (!state.MapName.empty()) state.Outputs.push_back(state.MapName);
+namespace {
+
+void AddOutput(std::string_view role, const std::string& name) {
+  RegisterOutput(role, name);
+  state.Outputs.push_back(name);
 }
 
-void RefuseOutputsOverInputs() {
-  for (std::size_t i = 0; i < state.Outputs.size(); ++i) {
-    const std::string& output = state.Outputs[i];
-    if (platform::WouldWriteSameFile(output, state.SourceName)) {
-      ReportError("The output file " + output + " would overwrite the source");
-    }
-    for (std::size_t j = 0; j < i; ++j) {
-      if (platform::WouldWriteSameFile(output, state.Outputs[j])) {
-        ReportError("The output files " + state.Outputs[j] + " and " + output + " are one file");
-      }
-    }
+}  // namespace
+
+void NameOutputs() {
+  state.Outputs.clear();
+  if (state.BootSectorMode) {
+    AddOutput("disk image", platform::DriveImageName(state.BootDrive));
+  } else {
+    AddOutput("output file", state.OutputName);
   }
+  if (state.ListingEnabled) AddOutput("listing", state.ListingName);
+  if (!state.DependencyName.empty()) AddOutput("make rule", state.DependencyName);
+  if (!state.MapName.empty()) AddOutput("map", state.MapName);
 }
 
 void NoteIncludeFile(const std::string& name) {

@@ -1,7 +1,8 @@
 // The files a run writes besides the console: all are named at start-up and
-// checked, before any of them is created, against the source and each other
-// (each DBE/DWE file is checked when its line comes). After a run that is
-// Done!, the make rule and the map are written when they were asked for.
+// made known to the file guard before any of them is created, which compares
+// them with the inputs and each other (each DBE/DWE file when its line comes).
+// After a run that is Done!, the make rule and the map are written when they
+// were asked for.
 #pragma once
 
 #include <string>
@@ -9,11 +10,9 @@
 namespace kestral {
 
 /// Fills state.Outputs from the names the start-up chose: the .COM file or the
-/// floppy image, the listing, the make rule and the map.
+/// floppy image, the listing, the make rule and the map; stops the run when
+/// one of them is a file the run reads or another output.
 void NameOutputs();
-
-/// Stops the run when an output would write the source or another output.
-void RefuseOutputsOverInputs();
 
 /// Notes a DBE or DWE file read by pass 3, for the make rule.
 void NoteIncludeFile(const std::string& name);

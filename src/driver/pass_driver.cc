@@ -14,6 +14,7 @@
 #include "driver/error_report.h"
 #include "driver/options.h"
 #include "driver/outputs.h"
+#include "driver/file_guard.h"
 #include "encoder/data_directives.h"
 #include "encoder/encode_instruction.h"
 #include "encoder/sizing.h"
@@ -21,7 +22,9 @@
 #include "labels/label_table.h"
 #include "operands/operand_kinds.h"
 #include "platform/console.h"
+#include "platform/disk.h"
 #include "platform/failures.h"
+#include "platform/file_registry.h"
 #include "source/line_reader.h"
 
 namespace kestral {
@@ -33,14 +36,26 @@ bool NotFound(int error) {
   return error == io_error::kFileNotFound || error == io_error::kPathNotFound;
 }
 
-void OpenSource(const char* name) {
+// Opens `name` as the source; false when it cannot be opened. Each pass reads
+// the source again from its start, which a pipe, a terminal or a device cannot
+// give: only a plain file is taken.
+bool TryOpenSource(const std::string& name, int* error) {
+  *error = state.Source.Open(name);
+  if (*error == platform::TextReader::kNotPlainFile) {
+    ReportError("The source " + name + " is not a plain file");
+  }
+  if (*error != 0) return false;
   state.SourceName = name;
-  int first = state.Source.Open(state.SourceName);
-  if (first == 0) return;
+  state.SourceStamp = state.Source.Stamp(site::kSourceOpen);
+  RegisterInput("source", state.SourceName);
+  return true;
+}
+
+void OpenSource(const char* name) {
+  int first = 0, second = 0;
+  if (TryOpenSource(name, &first)) return;
   // The extension is added also when the name already has one: PROG.TXT.ASM.
-  state.SourceName += ".ASM";
-  int second = state.Source.Open(state.SourceName);
-  if (second == 0) return;
+  if (TryOpenSource(std::string(name) + ".ASM", &second)) return;
   // A source that exists but cannot be read (a folder, no permission) is not
   // "not found": the run-time report names what went wrong.
   if (!NotFound(second)) throw RuntimeFailure{second, site::kSourceOpen};
@@ -48,14 +63,31 @@ void OpenSource(const char* name) {
   ReportError("File not found");
 }
 
+[[noreturn]] void SourceChanged() {
+  ReportError("The source " + state.SourceName + " changed during the assembly");
+}
+
+// The source a pass reads must be the file pass 1 read, as it was then.
+void CheckSourceUnchanged(std::uint32_t site) {
+  if (!(state.Source.Stamp(site) == state.SourceStamp)) SourceChanged();
+}
+
 void ReopenSource() {
   state.Source.Close();
   int error = state.Source.Open(state.SourceName);
+  if (error == platform::TextReader::kNotPlainFile) SourceChanged();
   if (error != 0) throw RuntimeFailure{error, site::kSourceReopen};
+  CheckSourceUnchanged(site::kSourceReopen);
+}
+
+// Passes 2 and 3 read the lines pass 1 counted, no more and no fewer.
+void CheckLineCount() {
+  if (state.LineNumber != state.SourceLines) SourceChanged();
 }
 
 void NextLine() {
   ++state.LineNumber;
+  if (state.LabelsCollected && state.LineNumber > state.SourceLines) SourceChanged();
   platform::ConsoleCounter(state.LineNumber);
   ReadSourceLine();
 }
@@ -87,6 +119,7 @@ void CollectLabels() {
     NextLine();
     if (!state.Fields.Label.empty()) DefineLabel();
   } while (!state.Source.AtEnd());
+  state.SourceLines = state.LineNumber;
   state.LabelsCollected = true;
   ReopenSource();
   platform::ConsoleEndLine();
@@ -110,6 +143,8 @@ void LocateLabels() {
       CheckIncludeFileName();
     }
   } while (!state.Source.AtEnd());
+  CheckLineCount();
+  CheckSourceUnchanged(site::kSourceRead);
   state.Source.Close();
   platform::ConsoleEndLine();
 }
@@ -143,6 +178,8 @@ void Assemble() {
     EncodeInstruction();
     if (state.ListingEnabled) EndListingLine();
   } while (!state.Source.AtEnd());
+  CheckLineCount();
+  CheckSourceUnchanged(site::kSourceRead);
   state.Source.Close();
   if (state.ListingEnabled) state.Listing.Flush();
   if (state.BootSectorMode) {
@@ -196,6 +233,7 @@ int Run(int argc, char** argv) {
     }
     state.BootDrive = drive_a ? 0 : 1;
     ReadBootSector();
+    RegisterInput("disk image", platform::DriveImageName(state.BootDrive));
     // The sector opens with a short jump; its target is the entry offset.
     state.Origin = static_cast<std::uint16_t>(state.BootSectorImage[1] + 2);
     state.BootSectorMode = true;
@@ -204,8 +242,9 @@ int Run(int argc, char** argv) {
   if (!state.BootSectorMode) {
     state.OutputName = line.com_name.empty() ? OutputNameFor(state.SourceName) : line.com_name;
   }
+  // Every output is made known before any is created: a clash stops the run
+  // while every file is as it was.
   NameOutputs();
-  RefuseOutputsOverInputs();
   state.SourceOpen = true;
 
   CollectLabels();
@@ -238,6 +277,22 @@ void EndCounterLine() {
   }
 }
 
+// Ends a run that a signal stopped: the notice after the counter, or on a line
+// of its own; returns the exit code.
+int EndStopped(const BreakRequested& stop) {
+  const platform::StopNotice notice = platform::StopNoticeFor(stop.signal_number);
+  if (notice.own_line) {
+    EndCounterLine();
+  } else {
+    try {
+      platform::ConsoleSettleCounter();
+    } catch (...) {
+    }
+  }
+  platform::ConsoleWriteRaw(std::string(notice.text) + "\n");
+  return notice.exit_code;
+}
+
 }  // namespace
 
 std::string StripExtension(std::string_view name) {
@@ -267,6 +322,7 @@ std::string OutputNameFor(std::string_view source_name) {
 
 int RunKestral(int argc, char** argv) {
   ResetAssemblyState();
+  platform::ForgetRunFiles();
   platform::ConsoleReset();
   platform::InstallBreakHandler();
   int code = 0;
@@ -291,9 +347,8 @@ int RunKestral(int argc, char** argv) {
     } catch (const RuntimeFailure& failure) {
       platform::ConsoleWriteRaw(RuntimeReport(failure));
       code = failure.number;
-    } catch (const BreakRequested&) {
-      platform::ConsoleWriteRaw("^C\n");
-      code = 255;
+    } catch (const BreakRequested& stop) {
+      code = EndStopped(stop);
     }
   } catch (const RuntimeFailure& failure) {
     state.Output.Abandon();
@@ -301,14 +356,9 @@ int RunKestral(int argc, char** argv) {
     platform::ConsoleWriteRaw(RuntimeReport(failure));
     if (state.GnuErrors) platform::ConsoleWriteErrorLine(GnuErrorLine(RuntimeReport(failure)));
     code = failure.number;
-  } catch (const BreakRequested&) {
+  } catch (const BreakRequested& stop) {
     state.Output.Abandon();
-    try {
-      platform::ConsoleSettleCounter();
-    } catch (...) {
-    }
-    platform::ConsoleWriteRaw("^C\n");
-    code = 255;
+    code = EndStopped(stop);
   }
   state.Output.Abandon();
   state.Listing.Abandon();

@@ -13,6 +13,7 @@
 #include "driver/error_report.h"
 #include "driver/outputs.h"
 #include "labels/label_references.h"
+#include "driver/file_guard.h"
 #include "operands/hex_numbers.h"
 #include "platform/failures.h"
 #include "platform/files.h"
@@ -80,16 +81,10 @@ void RefuseComma() {
 
 }  // namespace
 
-void RefuseOutputAsInclude(const std::string& name) {
-  for (const std::string& output : state.Outputs) {
-    if (platform::IsSameFile(name, output)) ReportError(name + " is the output file");
-  }
-}
-
 void CheckIncludeFileName() {
   const std::string_view mnemonic = state.Fields.Mnemonic;
   if (state.Class == InstructionClass::DataDirective && (mnemonic == "DBE" || mnemonic == "DWE")) {
-    RefuseOutputAsInclude(state.Fields.FirstOperand);
+    RegisterInput("include file", state.Fields.FirstOperand);
   }
 }
 
@@ -111,7 +106,7 @@ std::uint16_t DataDirectiveLength() {
   // DBE, DWE: the size of the file, in bytes
   std::uint64_t size = 0;
   if (platform::IncludeFileSize(operand, &size) != 0) ReportError(operand + " does not exist");
-  RefuseOutputAsInclude(operand);
+  RegisterInput("include file", operand);
   return static_cast<std::uint16_t>(size & 0xFFFF);
 }
 
@@ -131,7 +126,7 @@ void EncodeDataDirective() {
     for (std::uint16_t n = ParseHexValue(operand); n > 0; --n) EmitByte(0x00);
   } else {
     // DBE and DWE both emit the file's bytes unchanged.
-    RefuseOutputAsInclude(operand);
+    RegisterInput("include file", operand);
     NoteIncludeFile(operand);
     std::uint64_t read = platform::ReadIncludeFile(
         operand, [](const unsigned char* bytes, std::size_t count) {

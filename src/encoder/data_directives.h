@@ -14,13 +14,9 @@ std::uint16_t DataDirectiveLength();
 /// Pass 3: emits the units of the current data directive.
 void EncodeDataDirective();
 
-/// Stops the run when `name` is a file the run writes (the .COM file, the floppy
-/// image, the listing, the make rule, the map): the program never reads a file
-/// it writes.
-void RefuseOutputAsInclude(const std::string& name);
-
-/// The same check for a DBE or DWE statement on the current line, for sources
-/// that pass 2 does not size (the .COM file is emptied when pass 3 begins).
+/// Makes the file of a DBE or DWE statement on the current line known as an
+/// input, for sources that pass 2 does not size, so that every input is known
+/// before pass 3 creates the outputs; stops the run when it is one of them.
 void CheckIncludeFileName();
 
 }  // namespace kestral

@@ -21,7 +21,8 @@
 namespace kestral::platform {
 namespace {
 
-volatile std::sig_atomic_t break_pressed = 0;
+// The number of the signal that asks the run to stop; 0 while none came.
+volatile std::sig_atomic_t stop_signal = 0;
 
 struct ConsoleState {
   std::string buffer;
@@ -66,7 +67,13 @@ void WriteAll(std::string_view text, bool check, int fd = 1) {
 #else
     ssize_t written = write(fd, text.data(), text.size());
 #endif
-    if (written < 0 && errno == EINTR) continue;
+    if (written < 0 && errno == EINTR) {
+      // A console that does not take the text waits; a signal to stop ends
+      // the wait (the report of a stop itself is then given up).
+      if (check) CheckBreak();
+      if (stop_signal == 0) continue;
+      return;
+    }
     if (written <= 0) {
       if (check) throw RuntimeFailure{ErrorNumberFromErrno(written < 0 ? errno : ENOSPC),
                                       site::kConsoleWrite};
@@ -102,10 +109,31 @@ void DrawCounter() {
 }  // namespace
 
 void CheckBreak() {
-  if (break_pressed != 0) {
-    break_pressed = 0;
-    throw BreakRequested{};
+  if (stop_signal != 0) {
+    int number = stop_signal;
+    stop_signal = 0;
+    throw BreakRequested{number};
   }
+}
+
+bool BreakPending() { return stop_signal != 0; }
+
+StopNotice StopNoticeFor(int signal_number) {
+  struct Row {
+    int signal_number;
+    StopNotice notice;
+  };
+  static constexpr Row kRows[] = {
+      {SIGTERM, {"Stopped by SIGTERM", true, 128 + SIGTERM}},
+#ifndef _WIN32
+      {SIGHUP, {"Stopped by SIGHUP", true, 128 + SIGHUP}},
+      {SIGQUIT, {"Stopped by SIGQUIT", true, 128 + SIGQUIT}},
+#endif
+  };
+  for (const Row& row : kRows) {
+    if (row.signal_number == signal_number) return row.notice;
+  }
+  return {"^C", false, 255};  // Ctrl-C, and Ctrl-Break on Windows
 }
 
 void ConsoleSettleCounter() {
@@ -167,11 +195,9 @@ void ConsoleWriteErrorLine(std::string_view text) {
 }
 
 extern "C" void KestralBreakSignal(int signal_number) {
-  break_pressed = 1;
+  if (stop_signal == 0) stop_signal = signal_number;  // the first one is answered
 #ifdef _WIN32
   std::signal(signal_number, KestralBreakSignal);  // Windows resets the handler each time
-#else
-  (void)signal_number;
 #endif
 }
 
@@ -179,12 +205,22 @@ void InstallBreakHandler() {
 #ifdef _WIN32
   std::signal(SIGINT, KestralBreakSignal);
   std::signal(SIGBREAK, KestralBreakSignal);  // Ctrl-Break itself
+  std::signal(SIGTERM, KestralBreakSignal);
 #else
+  // No SA_RESTART: a read or an open that waits ends with EINTR, and the
+  // caller stops instead of waiting on.
   struct sigaction action {};
   action.sa_handler = KestralBreakSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = 0;
-  sigaction(SIGINT, &action, nullptr);
+  for (int number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    // A signal ignored from the start (nohup, a background job) stays ignored.
+    struct sigaction before {};
+    if (sigaction(number, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
+    sigaction(number, &action, nullptr);
+  }
+  // A console whose reader has gone fails its write; the run ends with the report.
+  std::signal(SIGPIPE, SIG_IGN);
 #endif
 }
 
@@ -200,7 +236,7 @@ void ConsoleReset() {
   console = ConsoleState{};
   console.sink = sink;
   console.errors = errors;
-  break_pressed = 0;
+  stop_signal = 0;
 }
 
 }  // namespace kestral::platform

@@ -29,10 +29,24 @@ void ConsoleWriteRaw(std::string_view text);
 /// output, ignoring failures (the line repeats a report already printed).
 void ConsoleWriteErrorLine(std::string_view text);
 
-/// Makes Ctrl-C request a break instead of killing the process.
+/// Makes Ctrl-C, SIGTERM, SIGHUP and SIGQUIT request a break instead of killing
+/// the process (a signal ignored when the program starts stays ignored), and a
+/// console whose reader has gone fail its write instead of raising SIGPIPE.
 void InstallBreakHandler();
-/// Throws BreakRequested when Ctrl-C was pressed since the run began.
+/// Throws BreakRequested when such a signal came since the run began.
 void CheckBreak();
+/// True when such a signal came and CheckBreak has not answered it yet.
+bool BreakPending();
+
+/// What a run stopped by a signal prints after the pass counter, and its exit
+/// code: "^C" and 255 for Ctrl-C; for SIGTERM, SIGHUP and SIGQUIT a line of
+/// its own and 128 plus the signal's number.
+struct StopNotice {
+  std::string_view text;
+  bool own_line;
+  int exit_code;
+};
+StopNotice StopNoticeFor(int signal_number);
 
 /// Test seam: console text goes to `sink` instead of standard output, and the
 /// lines for standard error to `errors` (nullptr restores).

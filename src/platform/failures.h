@@ -14,8 +14,12 @@ struct RuntimeFailure {
   std::uint32_t location;
 };
 
-/// The user pressed Ctrl-C (Ctrl-Break): the run ends with "^C" and exit code 255.
-struct BreakRequested {};
+/// The user pressed Ctrl-C (Ctrl-Break), or a signal asked the run to stop
+/// (SIGTERM, SIGHUP, SIGQUIT): the run ends as for Ctrl-C, with the notice and
+/// exit code that platform::StopNoticeFor gives for `signal_number`.
+struct BreakRequested {
+  int signal_number = 0;
+};
 
 namespace io_error {
 inline constexpr int kFileNotFound = 2;
@@ -25,6 +29,7 @@ inline constexpr int kAccessDenied = 5;
 inline constexpr int kDiskReadError = 100;
 inline constexpr int kDiskWriteError = 101;
 inline constexpr int kHeapOverflow = 203;
+inline constexpr int kWriteFault = 160;      // 150 + DOS critical error 0Ah
 inline constexpr int kGeneralFailure = 162;  // 150 + DOS critical error 0Ch
 }  // namespace io_error
 

@@ -39,6 +39,7 @@ using FileStatus = struct _stat64;
 using FileStatus = struct stat;
 #endif
 
+#include "platform/console.h"
 #include "platform/failures.h"
 
 namespace kestral {
@@ -57,6 +58,8 @@ int ErrorNumberFromErrno(int error) {
     case EROFS:
     case EISDIR:
       return io_error::kAccessDenied;
+    case EPIPE:  // the reader of a pipe, the console's among them, has gone
+      return io_error::kWriteFault;
     case ENOSPC:
     case EFBIG:
 #ifdef EDQUOT
@@ -69,7 +72,6 @@ int ErrorNumberFromErrno(int error) {
 }
 
 namespace platform {
-namespace {
 
 bool EqualIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -82,21 +84,45 @@ bool EqualIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
+namespace {
+
+std::size_t LastSeparator(std::string_view name) {
+#ifdef _WIN32
+  return name.find_last_of("/\\:");
+#else
+  return name.find_last_of('/');
+#endif
+}
+
+}  // namespace
+
+std::string_view FolderOf(std::string_view name) {
+  std::size_t cut = LastSeparator(name);
+  if (cut == std::string_view::npos) return {};
+  return name.substr(0, cut == 0 ? 1 : cut);  // "/x" lies in the folder "/"
+}
+
+std::string_view LastComponentOf(std::string_view name) {
+  std::size_t cut = LastSeparator(name);
+  return cut == std::string_view::npos ? name : name.substr(cut + 1);
+}
+
+namespace {
+
 #ifdef _WIN32
 // The name of a DOS device such as prn: it reaches the device, not a file.
 bool IsDeviceName(std::string_view name) {
-  return EqualIgnoringCase(name, "PRN") || EqualIgnoringCase(name, "LPT1");
+  std::size_t cut = name.find_last_of("/\\:");
+  if (cut != std::string_view::npos) name.remove_prefix(cut + 1);
+  for (std::string_view device : {"PRN", "LPT1", "LPT2", "LPT3", "CON", "AUX", "NUL"}) {
+    if (EqualIgnoringCase(name, device)) return true;
+  }
+  return false;
 }
 
-// The volume and file number that identify an existing file, however it is named.
-bool FileIdentity(const std::string& name, BY_HANDLE_FILE_INFORMATION* info) {
-  const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-  HANDLE handle = CreateFileA(name.c_str(), 0, share, nullptr, OPEN_EXISTING,
-                              FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return false;
-  bool ok = GetFileInformationByHandle(handle, info) != 0;
-  CloseHandle(handle);
-  return ok;
+FileIdentity IdentityFrom(const BY_HANDLE_FILE_INFORMATION& info) {
+  return {info.dwVolumeSerialNumber,
+          (std::uint64_t{info.nFileIndexHigh} << 32) | std::uint64_t{info.nFileIndexLow}};
 }
 #else
 bool Exists(const std::string& name) {
@@ -121,28 +147,58 @@ std::string MatchInFolder(const std::string& folder, std::string_view component)
 }
 #endif
 
-// Opens `name` for reading; a folder is refused as access denied. With
-// `regular_only`, so is anything but a plain file (a device or a pipe could be
-// read without end), and the open itself never waits for a writer.
-int OpenForReading(const std::string& name, int* fd, bool regular_only = false) {
+// The error number of a failed open: a name whose folder does not exist is
+// "path not found", as DOS says, not "file not found".
+int OpenFailureNumber(const std::string& name, int error) {
+  if (error == ENOENT) {
+    std::string folder(FolderOf(name));
+    FileIdentity ignored;
+    if (!folder.empty() && !IdentityOf(folder, &ignored)) return io_error::kPathNotFound;
+  }
+  return ErrorNumberFromErrno(error);
+}
+
+// Opens `name` for reading, never waiting for a writer; a folder is refused as
+// access denied, anything else but a plain file (a device or a pipe could be
+// read without end, and not again from its start) with TextReader::kNotPlainFile.
+int OpenForReading(const std::string& name, int* fd) {
   std::string actual = ResolveFileName(name);
   int flags = O_RDONLY | KESTRAL_BINARY;
 #ifdef O_NONBLOCK
-  if (regular_only) flags |= O_NONBLOCK;
+  flags |= O_NONBLOCK;
 #endif
   int handle;
-  do {
+  for (;;) {
     handle = KESTRAL_OPEN(actual.c_str(), flags);
-  } while (handle < 0 && errno == EINTR);
-  if (handle < 0) return ErrorNumberFromErrno(errno);
-  FileStatus info;
-  if (KESTRAL_FSTAT(handle, &info) == 0 &&
-      (S_ISDIR(info.st_mode) || (regular_only && !S_ISREG(info.st_mode)))) {
-    KESTRAL_CLOSE(handle);
-    return io_error::kAccessDenied;
+    if (handle >= 0 || errno != EINTR) break;
+    CheckBreak();  // a signal to stop ends the wait
   }
+  if (handle < 0) return OpenFailureNumber(actual, errno);
+  FileStatus info;
+  int result = 0;
+  if (KESTRAL_FSTAT(handle, &info) != 0) {
+    result = ErrorNumberFromErrno(errno);
+  } else if (S_ISDIR(info.st_mode)) {
+    result = io_error::kAccessDenied;
+  } else if (!S_ISREG(info.st_mode)) {
+    result = TextReader::kNotPlainFile;
+  }
+  if (result != 0) {
+    KESTRAL_CLOSE(handle);
+    return result;
+  }
+#if defined(O_NONBLOCK) && defined(F_SETFL)
+  fcntl(handle, F_SETFL, fcntl(handle, F_GETFL) & ~O_NONBLOCK);
+#endif
   *fd = handle;
   return 0;
+}
+
+// The folders of `name` matched ignoring case; its last component as given.
+std::string ResolveFolders(const std::string& name) {
+  std::string_view folder = FolderOf(name);
+  if (folder.empty() || folder == "/") return name;
+  return ResolveFileName(std::string(folder)) + name.substr(folder.size());
 }
 
 }  // namespace
@@ -177,83 +233,44 @@ std::string ResolveFileName(const std::string& name) {
 #endif
 }
 
-bool IsSameFile(const std::string& a, const std::string& b) {
+bool IdentityOf(const std::string& name, FileIdentity* identity) {
 #ifdef _WIN32
-  BY_HANDLE_FILE_INFORMATION first, second;
-  if (!FileIdentity(a, &first) || !FileIdentity(b, &second)) return false;
-  return first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
-         first.nFileIndexHigh == second.nFileIndexHigh &&
-         first.nFileIndexLow == second.nFileIndexLow;
-#else
-  struct stat first, second;
-  if (stat(ResolveFileName(a).c_str(), &first) != 0) return false;
-  if (stat(ResolveFileName(b).c_str(), &second) != 0) return false;
-  return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
-#endif
-}
-
-namespace {
-
-// Where a file is or would be created: the device and inode of the file, or
-// of its folder and the entry's name when it does not exist yet.
-struct Place {
-  bool known = false;
-  std::uint64_t device = 0, inode = 0;
-  std::string entry;  // empty for an existing file
-};
-
-Place PlaceOf(std::string name) {
-  Place place;
-#ifdef _WIN32
+  if (IsDeviceName(name)) return false;  // opening it would reach the printer
+  const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  HANDLE handle = CreateFileA(name.c_str(), 0, share, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
   BY_HANDLE_FILE_INFORMATION info;
-  if (FileIdentity(name, &info)) {
-    place.known = true;
-    place.device = info.dwVolumeSerialNumber;
-    place.inode = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
-    return place;
-  }
-  place.entry = name;  // a new file: compared by name
-  return place;
+  bool ok = GetFileInformationByHandle(handle, &info) != 0;
+  CloseHandle(handle);
+  if (ok) *identity = IdentityFrom(info);
+  return ok;
 #else
-  name = ResolveFileName(name);
-  for (int links = 0; links < 40; ++links) {
-    struct stat info;
-    if (stat(name.c_str(), &info) == 0) {
-      place.known = true;
-      place.device = info.st_dev;
-      place.inode = info.st_ino;
-      return place;
-    }
-    // A link to a file not yet there creates that file: follow it by hand.
-    char target[4096];
-    ssize_t length = readlink(name.c_str(), target, sizeof target - 1);
-    if (length <= 0) break;
-    std::string followed(target, static_cast<std::size_t>(length));
-    std::size_t slash = name.find_last_of('/');
-    if (followed[0] != '/' && slash != std::string::npos) followed = name.substr(0, slash + 1) + followed;
-    name = followed;
-  }
-  std::size_t slash = name.find_last_of('/');
-  std::string folder = slash == std::string::npos ? "." : name.substr(0, slash + 1);
-  place.entry = slash == std::string::npos ? name : name.substr(slash + 1);
   struct stat info;
-  if (stat(ResolveFileName(folder).c_str(), &info) == 0) {
-    place.known = true;
-    place.device = info.st_dev;
-    place.inode = info.st_ino;
-  } else {
-    place.entry = name;  // a folder that does not exist: the create fails anyway
-  }
-  return place;
+  if (stat(name.c_str(), &info) != 0) return false;
+  *identity = {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+  return true;
 #endif
 }
 
-}  // namespace
-
-bool WouldWriteSameFile(const std::string& output, const std::string& other) {
-  const Place a = PlaceOf(output), b = PlaceOf(other);
-  if (a.known != b.known) return false;
-  return a.entry == b.entry && (!a.known || (a.device == b.device && a.inode == b.inode));
+std::string WhereNameLeads(const std::string& name) {
+  std::string path = ResolveFileName(name);
+#ifndef _WIN32
+  // A link to a file that does not exist yet: creating through it makes that file.
+  for (int depth = 0; depth < 16; ++depth) {
+    struct stat info;
+    if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) break;
+    if (stat(path.c_str(), &info) == 0) break;
+    char target[4096];
+    ssize_t length = readlink(path.c_str(), target, sizeof target);
+    if (length <= 0 || static_cast<std::size_t>(length) >= sizeof target) break;
+    std::string next(target, static_cast<std::size_t>(length));
+    std::string_view folder = FolderOf(path);
+    if (next[0] != '/' && !folder.empty()) next = std::string(folder) + "/" + next;
+    path = ResolveFileName(next);
+  }
+#endif
+  return path;
 }
 
 // ---- TextReader ----
@@ -276,8 +293,36 @@ int TextReader::Open(const std::string& name) {
 std::uint64_t TextReader::PlainFileSize() const {
   FileStatus info;
   if (fd_ < 0 || KESTRAL_FSTAT(fd_, &info) != 0) return 0;
-  if (!S_ISREG(info.st_mode)) return 0;
   return static_cast<std::uint64_t>(info.st_size);
+}
+
+FileStamp TextReader::Stamp(std::uint32_t site) const {
+  FileStamp stamp;
+#ifdef _WIN32
+  BY_HANDLE_FILE_INFORMATION info;
+  auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd_));
+  if (handle == INVALID_HANDLE_VALUE || GetFileInformationByHandle(handle, &info) == 0) {
+    throw RuntimeFailure{io_error::kGeneralFailure, site};
+  }
+  stamp.identity = IdentityFrom(info);
+  stamp.size = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
+  stamp.modified = static_cast<std::int64_t>((std::uint64_t{info.ftLastWriteTime.dwHighDateTime}
+                                              << 32) |
+                                             info.ftLastWriteTime.dwLowDateTime);
+#else
+  struct stat info;
+  if (fstat(fd_, &info) != 0) throw RuntimeFailure{ErrorNumberFromErrno(errno), site};
+  stamp.identity = {static_cast<std::uint64_t>(info.st_dev),
+                    static_cast<std::uint64_t>(info.st_ino)};
+  stamp.size = static_cast<std::uint64_t>(info.st_size);
+#ifdef __APPLE__
+  const struct timespec& time = info.st_mtimespec;
+#else
+  const struct timespec& time = info.st_mtim;
+#endif
+  stamp.modified = static_cast<std::int64_t>(time.tv_sec) * 1000000000 + time.tv_nsec;
+#endif
+  return stamp;
 }
 
 void TextReader::Close() {
@@ -302,7 +347,10 @@ bool TextReader::ReadMore() {
   }
   for (;;) {
     auto got = KESTRAL_READ(fd_, buffer_.data() + end_, static_cast<unsigned>(room_ - end_));
-    if (got < 0 && errno == EINTR) continue;
+    if (got < 0 && errno == EINTR) {
+      CheckBreak();  // a signal to stop ends the wait
+      continue;
+    }
     if (got < 0) throw RuntimeFailure{ErrorNumberFromErrno(errno), site::kSourceRead};
     if (got == 0) eof_ = true;
     // Most files end their lines with LF alone; then a line's end is its LF.
@@ -419,16 +467,14 @@ void ByteWriter::Create(const std::string& name, std::uint32_t create_site,
 #endif
   // The folders are matched ignoring case, as the source's were; the file
   // itself is created under its name as given (SUB/HELLO.COM beside sub/hello.asm).
-  std::string actual = name;
-  std::size_t slash = name.find_last_of('/');
-  if (slash != std::string::npos && slash > 0) {
-    actual = ResolveFileName(name.substr(0, slash)) + name.substr(slash);
-  }
+  std::string actual = ResolveFolders(name);
   int handle;
-  do {
+  for (;;) {
     handle = KESTRAL_OPEN(actual.c_str(), O_WRONLY | O_CREAT | O_TRUNC | mode, KESTRAL_CREATE_MODE);
-  } while (handle < 0 && errno == EINTR);
-  if (handle < 0) throw RuntimeFailure{ErrorNumberFromErrno(errno), create_site};
+    if (handle >= 0 || errno != EINTR) break;
+    CheckBreak();  // a FIFO without a reader waits; a signal to stop ends the wait
+  }
+  if (handle < 0) throw RuntimeFailure{OpenFailureNumber(actual, errno), create_site};
   fd_ = handle;
   write_site_ = write_site;
   buffer_.assign(kFlushSize, 0);
@@ -443,17 +489,32 @@ void ByteWriter::WriteLarge(const void* data, std::size_t size) {
   if (used_ >= kFlushSize) Flush();
 }
 
-void ByteWriter::Flush() {
+void ByteWriter::Flush() { FlushBuffer(/*checked=*/true); }
+
+void ByteWriter::FlushBuffer(bool checked) {
   std::size_t done = 0;
   while (done < used_) {
     auto wrote = KESTRAL_WRITE(fd_, buffer_.data() + done, static_cast<unsigned>(used_ - done));
-    if (wrote < 0 && errno == EINTR) continue;
-    if (wrote <= 0) {
+    if (wrote < 0 && errno == EINTR) {
+      if (!BreakPending()) continue;
+      wrote = 0;
+    }
+    if (wrote < 0 || (wrote == 0 && !BreakPending())) {
       int number = wrote < 0 ? ErrorNumberFromErrno(errno) : io_error::kDiskWriteError;
       used_ = 0;
-      throw RuntimeFailure{number, write_site_};
+      if (checked) throw RuntimeFailure{number, write_site_};
+      return;
     }
     done += static_cast<std::size_t>(wrote);
+    // A plain file takes every write whole. A pipe or a device whose reader
+    // waits may take a part, or none, when a signal comes: a signal to stop
+    // ends the wait, and what is not written yet stays for Abandon to try.
+    if (done < used_ && BreakPending()) {
+      std::memmove(buffer_.data(), buffer_.data() + done, used_ - done);
+      used_ -= done;
+      if (checked) CheckBreak();
+      return;
+    }
   }
   used_ = 0;
 }
@@ -468,10 +529,7 @@ void ByteWriter::Close() {
 
 void ByteWriter::Abandon() {
   if (fd_ < 0) return;
-  try {
-    Flush();
-  } catch (const RuntimeFailure&) {
-  }
+  FlushBuffer(/*checked=*/false);
   KESTRAL_CLOSE(fd_);
   fd_ = -1;
   used_ = 0;
@@ -479,9 +537,19 @@ void ByteWriter::Abandon() {
 
 // ---- include files ----
 
+namespace {
+
+// Opens an include file; anything but a plain file is refused as access denied.
+int OpenIncludeFile(const std::string& name, int* fd) {
+  int result = OpenForReading(name, fd);
+  return result == TextReader::kNotPlainFile ? io_error::kAccessDenied : result;
+}
+
+}  // namespace
+
 int IncludeFileSize(const std::string& name, std::uint64_t* size) {
   int fd = -1;
-  int result = OpenForReading(name, &fd, /*regular_only=*/true);
+  int result = OpenIncludeFile(name, &fd);
   if (result != 0) return result;
   FileStatus info;
   int status = KESTRAL_FSTAT(fd, &info);
@@ -494,7 +562,7 @@ int IncludeFileSize(const std::string& name, std::uint64_t* size) {
 
 std::uint64_t ReadIncludeFile(const std::string& name, IncludeSink sink) {
   int fd = -1;
-  int result = OpenForReading(name, &fd, /*regular_only=*/true);
+  int result = OpenIncludeFile(name, &fd);
   if (result != 0) throw RuntimeFailure{result, site::kIncludeOpen};
   // The sink may stop the run (the boot sector is full): the file is closed then too.
   struct Closer {
@@ -504,6 +572,7 @@ std::uint64_t ReadIncludeFile(const std::string& name, IncludeSink sink) {
   std::uint64_t total = 0;
   unsigned char block[1 << 14];
   for (;;) {
+    CheckBreak();  // a large file is read in many blocks
     auto got = KESTRAL_READ(fd, block, sizeof block);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) throw RuntimeFailure{ErrorNumberFromErrno(errno), site::kIncludeRead};

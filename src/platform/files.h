@@ -18,14 +18,38 @@ namespace kestral::platform {
 /// the case of a to z. Returns `name` unchanged when nothing matches.
 std::string ResolveFileName(const std::string& name);
 
-/// True when both names exist and are the same file.
-bool IsSameFile(const std::string& a, const std::string& b);
+/// Where `name` leads: ResolveFileName's match, and a link there that leads to
+/// no file yet followed to the place where creating through it makes one.
+std::string WhereNameLeads(const std::string& name);
 
-/// True when writing `output` would write `other`: both lead to one existing
-/// file (device and inode, whatever names or links lead there), or both would
-/// create the same new entry of the same folder (a dangling link counts as the
-/// name it points to).
-bool WouldWriteSameFile(const std::string& output, const std::string& other);
+/// The folder part of a name, up to its last separator ("" for none, "/" for a
+/// file in the root folder).
+std::string_view FolderOf(std::string_view name);
+/// The last component of a name, after its last separator.
+std::string_view LastComponentOf(std::string_view name);
+
+/// True when both names are equal ignoring the case of a to z.
+bool EqualIgnoringCase(std::string_view a, std::string_view b);
+
+/// What tells a file from every other, however it is named: the device and the
+/// inode (on Windows the volume serial number and the file index).
+struct FileIdentity {
+  std::uint64_t volume = 0;
+  std::uint64_t file = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+/// The identity of the file (or folder) `name` leads to, links followed; false
+/// when there is none.
+bool IdentityOf(const std::string& name, FileIdentity* identity);
+
+/// A file and the version of it: its identity, size and last write time.
+struct FileStamp {
+  FileIdentity identity;
+  std::uint64_t size = 0;
+  std::int64_t modified = 0;  // nanoseconds, or the platform's finest unit
+  bool operator==(const FileStamp&) const = default;
+};
 
 /// A text file read line by line. Lines end at LF, CR LF or a lone CR; the text
 /// ends where no character remains or at the first 1Ah.
@@ -40,13 +64,20 @@ class TextReader {
   TextReader& operator=(const TextReader&) = delete;
   ~TextReader();
 
-  /// Opens the file; returns 0, or the error number when it cannot be opened
-  /// (2 when it does not exist).
+  /// Open gives this for a name that is not a plain file (a pipe, a terminal, a
+  /// device), which could not be read again from its start.
+  static constexpr int kNotPlainFile = -1;
+
+  /// Opens the file without waiting for a writer; returns 0, the error number
+  /// when it cannot be opened (2 when it does not exist, 3 when its folder does
+  /// not), or kNotPlainFile.
   int Open(const std::string& name);
+  /// The stamp of the open file, taken from the open handle; a failure ends the
+  /// run with the report at `site`.
+  FileStamp Stamp(std::uint32_t site) const;
   void Close();
   bool IsOpen() const { return fd_ >= 0; }
-  /// The file's size in bytes when it is a plain file; 0 otherwise (a pipe, a
-  /// terminal) or when the size cannot be had.
+  /// The file's size in bytes; 0 when it cannot be had.
   std::uint64_t PlainFileSize() const;
   /// True when no character remains or the next one is 1Ah.
   bool AtEnd() {
@@ -126,13 +157,16 @@ class ByteWriter {
   void Flush();
   /// Flushes and closes; a failure ends the run with the report.
   void Close();
-  /// Flushes what it can and closes, reporting nothing (used on every early way out).
+  /// Flushes what it can and closes, reporting nothing (used on every early way
+  /// out); a write that a signal interrupts is given up.
   void Abandon();
   bool IsOpen() const { return fd_ >= 0; }
 
  private:
   static constexpr std::size_t kFlushSize = 1 << 16;
   void WriteLarge(const void* data, std::size_t size);
+  // Writes the buffer; with `checked` a failure ends the run, else it ends the writing.
+  void FlushBuffer(bool checked);
 
   int fd_ = -1;
   std::uint32_t write_site_ = 0;
@@ -141,8 +175,8 @@ class ByteWriter {
 };
 
 /// Opens an include file and gives its size in bytes; returns 0, or the error
-/// number when it cannot be opened (5 for anything but a plain file). A failure
-/// to take the size ends the run.
+/// number when it cannot be opened (5 for anything but a plain file, 3 when its
+/// folder does not exist). A failure to take the size ends the run.
 int IncludeFileSize(const std::string& name, std::uint64_t* size);
 
 /// Receives an include file's bytes, block by block.

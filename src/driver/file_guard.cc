@@ -1,0 +1,30 @@
+// The comparison itself, by file identity, is the host layer's; here a clash
+// becomes the assembly error that names both files.
+#include "driver/file_guard.h"
+
+#include <optional>
+
+#include "driver/error_report.h"
+#include "platform/file_registry.h"
+
+namespace kestral {
+namespace {
+
+void RefuseClash(const std::optional<platform::FileClash>& clash) {
+  if (!clash) return;
+  const platform::RunFile& out = clash->output;
+  const platform::RunFile& other = clash->other;
+  ReportError("The " + out.role + " " + out.name + " would overwrite the " + other.role + " " + other.name);
+}
+
+}  // namespace
+
+void RegisterInput(std::string_view role, const std::string& name) {
+  RefuseClash(platform::AddRunInput(role, name));
+}
+
+void RegisterOutput(std::string_view role, const std::string& name) {
+  RefuseClash(platform::AddRunOutput(role, name));
+}
+
+}  // namespace kestral

@@ -1,0 +1,20 @@
+// No run writes a file it reads: every file the run reads or writes is made
+// known here, by its role and name, before anything is written. An output is
+// made known before it is created, emptied or written, an input as it is met,
+// and a clash stops the run before the output is touched.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace kestral {
+
+/// The run reads `name`, the `role` of which ("source", "include file") the
+/// message names; stops the run when an output made known is that file.
+void RegisterInput(std::string_view role, const std::string& name);
+
+/// The run will write `name`; stops the run when it is a file the run reads, or
+/// another output. One call for each output, before anything writes it.
+void RegisterOutput(std::string_view role, const std::string& name);
+
+}  // namespace kestral

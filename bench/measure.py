@@ -1,10 +1,16 @@
 #!/usr/bin/env python3
-"""Runs a command and records its peak memory beside the timing; without
-hyperfine it also times the runs itself and writes the same JSON fields that
-the report reads. The peak is the largest resident set that GNU time reports
-(apt-get install time); without it, getrusage of the child, which also counts
-this Python process's pages that the child had before it started the command
-(about 10 MiB too much).
+"""Runs a command and records its peak memory and processor time beside the
+timing; without hyperfine it also times the runs itself and writes the same
+JSON fields that the report reads.
+
+The processor time is user plus system time: hyperfine's means where hyperfine
+timed the runs, else the median of the runs timed here. The peak is the
+largest resident set that GNU time reports (apt-get install time); without it,
+the child's own usage, which also counts the pages of this Python process that
+the child had before it started the command (about 10 MiB too much).
+
+The command runs on the processors this script may use: run_bench.sh starts
+it under taskset, so that the command is held to the same one processor.
 
   measure.py --memory-only RESULT.json -- COMMAND...
   measure.py --runs N RESULT.json -- COMMAND...
@@ -12,7 +18,6 @@ this Python process's pages that the child had before it started the command
 
 import json
 import os
-import resource
 import statistics
 import subprocess
 import sys
@@ -24,10 +29,14 @@ GNU_TIME = "/usr/bin/time"
 
 
 def run(command):
+    """One run: (wall seconds, user+system seconds, peak KiB)."""
     with open(os.devnull, "wb") as null:
         start = time.perf_counter()
-        subprocess.run(command, stdout=null, stderr=null, check=False)
-        return time.perf_counter() - start
+        child = subprocess.Popen(command, stdout=null, stderr=null)
+        _, _, usage = os.wait4(child.pid, 0)
+        wall = time.perf_counter() - start
+        child.returncode = 0  # reaped here; keep Popen from waiting again
+        return wall, usage.ru_utime + usage.ru_stime, usage.ru_maxrss
 
 
 def peak_kib(command):
@@ -36,8 +45,7 @@ def peak_kib(command):
             subprocess.run([GNU_TIME, "-f", "%M", "-o", report.name] + command,
                            stdout=null, stderr=null, check=False)
             return int(report.read().split()[-1])
-    run(command)
-    return resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
+    return run(command)[2]
 
 
 def main():
@@ -48,13 +56,18 @@ def main():
     if "--memory-only" in options:
         with open(result) as f:
             data = json.load(f)
+        entry = data["results"][0]
+        entry["cpu"] = entry["user"] + entry["system"]
+        entry["peak_kib"] = peak_kib(command)
     else:
         count = int(options[options.index("--runs") + 1])
         run(command)  # warm-up
-        times = [run(command) for _ in range(count)]
-        data = {"results": [{"command": " ".join(command), "median": statistics.median(times),
-                             "times": times}]}
-    data["results"][0]["peak_kib"] = peak_kib(command)
+        runs = [run(command) for _ in range(count)]
+        data = {"results": [{"command": " ".join(command),
+                             "median": statistics.median(r[0] for r in runs),
+                             "cpu": statistics.median(r[1] for r in runs),
+                             "times": [r[0] for r in runs],
+                             "peak_kib": peak_kib(command)}]}
     with open(result, "w") as f:
         json.dump(data, f)
 

@@ -4,9 +4,11 @@ at 1,000,000 lines KESTRAL takes at most 0.3 of FASM's time and at most 4 times
 the three-reads floor; from 100,000 to 1,000,000 lines its time grows at most
 11 times (the mix and the equate chains); its peak memory at 1,000,000 lines is
 at most 40 MiB; its .COM files are NASM's byte for byte. The times of the checks
-are the side-by-side medians where side_by_side.py measured them.
+are the side-by-side medians where side_by_side.py measured them. Every time
+is of a run held to one processor (run_bench.sh's taskset); beside the wall
+time the table gives the processor time, user plus system.
 
-  report.py RESULTS_DIR "10000 100000 1000000"
+  report.py RESULTS_DIR "20000 100000 1000000"
 """
 
 import json
@@ -17,19 +19,26 @@ TOOLS = ["kestral", "floor", "nasm", "yasm", "fasm"]
 
 
 def load(folder, name):
+    """(median wall s, peak MiB, processor s) of one measurement, or None."""
     path = os.path.join(folder, name + ".json")
     if not os.path.exists(path):
         return None
     with open(path) as f:
         result = json.load(f)["results"][0]
-    return result["median"], result.get("peak_kib", 0) / 1024.0
+    return result["median"], result.get("peak_kib", 0) / 1024.0, result.get("cpu", 0.0)
 
 
 def main():
     folder, sizes = sys.argv[1], [int(s) for s in sys.argv[2].split()]
+    run_path = os.path.join(folder, "run.json")
+    if os.path.exists(run_path):
+        with open(run_path) as f:
+            run = json.load(f)
+        where = ("processor %s" % run["cpu"]) if run["cpu"] != "none" else "no processor held"
+        print("\nkestral at %s, every run on %s" % (run["commit"], where))
     print()
-    print("%-16s %-8s %10s %14s %10s %14s" % ("program", "tool", "median s", "lines/s",
-                                              "peak MiB", "kestral/tool"))
+    print("%-16s %-8s %10s %10s %14s %10s %14s" % ("program", "tool", "median s", "cpu s",
+                                                   "lines/s", "peak MiB", "kestral/tool"))
     results = {}
     for variant in ("mix", "chains"):
         for lines in sizes:
@@ -40,10 +49,10 @@ def main():
                 if measured is None:
                     continue
                 results[(program, tool)] = measured
-                seconds, peak = measured
+                seconds, peak, cpu = measured
                 ratio = "%.3f" % (own[0] / seconds) if own and tool != "kestral" else ""
-                print("%-16s %-8s %10.4f %14s %10.1f %14s" % (
-                    program, tool, seconds, "{:,.0f}".format(lines / seconds), peak, ratio))
+                print("%-16s %-8s %10.4f %10.4f %14s %10.1f %14s" % (
+                    program, tool, seconds, cpu, "{:,.0f}".format(lines / seconds), peak, ratio))
     terminal = load(folder, "counter.terminal")
     redirected = load(folder, "counter.redirected")
     if terminal and redirected:
@@ -60,13 +69,16 @@ def main():
     if os.path.exists(side_path):
         with open(side_path) as f:
             side = json.load(f)
-        print("\nside by side, %d alternated rounds (median s):" % side["rounds"])
+        print("\nside by side, %d alternated rounds (median s, wall and processor):"
+              % side["rounds"])
+        cpu = side.get("cpu_medians", {})
         for name, seconds in side["medians"].items():
-            print("  %-26s %8.4f" % (name, seconds))
+            print("  %-26s %8.4f %8.4f" % (name, seconds, cpu.get(name, 0.0)))
         for name, seconds in side["medians"].items():
             tool, program = name.split("-", 1)
             measured = results.get((program, tool))
-            results[(program, tool)] = (seconds, measured[1] if measured else 0.0)
+            results[(program, tool)] = (seconds, measured[1] if measured else 0.0,
+                                        cpu.get(name, 0.0))
     own = get("mix-%d" % big, "kestral")
     if own:
         for tool, limit in (("fasm", 0.3), ("floor", 4.0)):

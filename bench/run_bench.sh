@@ -1,29 +1,38 @@
 #!/usr/bin/env bash
 # The speed benchmark: generates the same program in KESTRAL's dialect, in NASM
-# syntax (read by NASM and YASM) and in FASM syntax at 10,000, 100,000 and
+# syntax (read by NASM and YASM) and in FASM syntax at 20,000, 100,000 and
 # 1,000,000 lines, assembles each several times with every assembler, measures
 # the floor (reading the file three times line by line), checks that KESTRAL's
-# .COM files are byte for byte NASM's, and prints medians, lines per second,
-# peak memory, the ratios and the targets. See bench/README.md.
+# .COM files are byte for byte NASM's, and prints medians, processor time
+# (user+sys), lines per second, peak memory, the ratios and the targets. Every
+# run is held to one processor (taskset -c N), the same for every tool. At the
+# end it draws the times against the source lines into bench/speed.png.
+# See bench/README.md.
 #
 #   bench/run_bench.sh [KESTRAL_BINARY]
 #
 # Without a binary it builds a Release kestral in build-bench. Settings come
 # from the environment: BENCH_DIR (where programs and results go, default
 # /tmp/kestral-bench), RUNS (runs per measurement, default 5), SLOW_RUNS (for
-# NASM and YASM at 1,000,000 lines, default 3), SIZES (default
-# "10000 100000 1000000"), FRESH=1 (generate the programs again).
+# NASM and YASM at 1,000,000 lines, default 3), SIDE_ROUNDS (rounds of the
+# side-by-side runs, default 10), SIZES (default
+# "20000 100000 1000000"), FRESH=1 (generate the programs again), BENCH_CPU
+# (the processor every run is held to, default the last one this script may
+# use; "none" leaves the runs free), PICTURE (default bench/speed.png).
 #
-# Tools, from Debian: apt-get install nasm yasm fasm hyperfine python3 g++ time
-# A missing assembler is skipped with a message; without hyperfine the runs are
-# timed by bench/measure.py alone.
+# Tools, from Debian: apt-get install nasm yasm fasm hyperfine time g++
+# python3 python3-matplotlib. A missing assembler is skipped with a message;
+# without hyperfine the runs are timed by bench/measure.py alone; without
+# matplotlib (tried in /usr/bin/python3, then python3) the picture is skipped.
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
 bench_dir=${BENCH_DIR:-/tmp/kestral-bench}
 runs=${RUNS:-5}
 slow_runs=${SLOW_RUNS:-3}
-sizes=${SIZES:-"10000 100000 1000000"}
+side_rounds=${SIDE_ROUNDS:-10}
+sizes=${SIZES:-"20000 100000 1000000"}
+picture=${PICTURE:-$repo/bench/speed.png}
 mkdir -p "$bench_dir/results"
 rm -f "$bench_dir"/results/*   # a run reports only what it measured
 
@@ -32,7 +41,7 @@ if [ $# -ge 1 ]; then
 else
   echo "== building kestral (Release) in $repo/build-bench"
   cmake -S "$repo" -B "$repo/build-bench" -DCMAKE_BUILD_TYPE=Release > /dev/null
-  cmake --build "$repo/build-bench" --target kestral > /dev/null
+  cmake --build "$repo/build-bench" --target kestral -j 4 > /dev/null
   kestral=$repo/build-bench/kestral
 fi
 
@@ -43,6 +52,22 @@ for tool in nasm yasm fasm; do
     echo "-- $tool not found, skipped (apt-get install $tool)"; fi
 done
 have hyperfine || echo "-- hyperfine not found, runs timed by measure.py (apt-get install hyperfine)"
+
+# One processor for every run: the measuring tools are started under taskset
+# and their children, the timed commands, inherit it.
+cpu=${BENCH_CPU:-$(python3 -c 'import os; print(max(os.sched_getaffinity(0)))')}
+pin=()
+if [ "$cpu" = none ]; then
+  echo "-- BENCH_CPU=none: the runs are not held to one processor"
+elif have taskset; then
+  pin=(taskset -c "$cpu")
+  echo "== every run on processor $cpu (taskset -c $cpu)"
+else
+  echo "-- taskset not found, the runs are not held to one processor (apt-get install util-linux)"; cpu=none
+fi
+commit=$(git -C "$repo" describe --always --dirty 2>/dev/null || echo unknown)
+echo "== kestral: $kestral (repository at $commit)"
+printf '{"cpu": "%s", "commit": "%s"}\n' "$cpu" "$commit" > "$bench_dir/results/run.json"
 
 echo "== building the floor program"
 "${CXX:-c++}" -O2 -std=c++17 -o "$bench_dir/three_reads" "$repo/bench/three_reads.cc"
@@ -66,11 +91,11 @@ done
 measure() {
   local name=$1 count=$2; shift 2
   if have hyperfine; then
-    hyperfine -N --style none --warmup 1 --runs "$count" \
+    "${pin[@]}" hyperfine -N --style none --warmup 1 --runs "$count" \
       --export-json "results/$name.json" "$(printf '%q ' "$@")" > /dev/null
-    python3 "$repo/bench/measure.py" --memory-only "results/$name.json" -- "$@"
+    "${pin[@]}" python3 "$repo/bench/measure.py" --memory-only "results/$name.json" -- "$@"
   else
-    python3 "$repo/bench/measure.py" --runs "$count" "results/$name.json" -- "$@"
+    "${pin[@]}" python3 "$repo/bench/measure.py" --runs "$count" "results/$name.json" -- "$@"
   fi
 }
 
@@ -119,15 +144,17 @@ done
 # the ratios do not depend on when in the run each tool had the machine.
 largest=$(echo $sizes | tr ' ' '\n' | sort -n | tail -1)
 if [ "$largest" -ge 1000000 ]; then
-  echo "== side by side (mix-$largest with kestral, the floor and FASM; kestral at 100,000 lines)"
+  echo "== side by side, $side_rounds rounds (mix-$largest with kestral, the floor and FASM; kestral at 100,000 lines, kestral and the floor at 20,000)"
   pairs=("kestral-mix-$largest" "$(printf '%q ' "$kestral" "mix-$largest.asm")"
          "floor-mix-$largest" "$(printf '%q ' "$bench_dir/three_reads" "mix-$largest.asm")"
          "kestral-chains-$largest" "$(printf '%q ' "$kestral" "chains-$largest.asm")")
   for small in mix-100000 chains-100000; do
     [ -f "$small.asm" ] && pairs+=("kestral-$small" "$(printf '%q ' "$kestral" "$small.asm")")
   done
+  [ -f mix-20000.asm ] && pairs+=("kestral-mix-20000" "$(printf '%q ' "$kestral" mix-20000.asm)"
+                                  "floor-mix-20000" "$(printf '%q ' "$bench_dir/three_reads" mix-20000.asm)")
   have fasm && pairs+=("fasm-mix-$largest" "$(printf '%q ' fasm -m 1048576 "mix-$largest.fasm.asm" "mix-$largest.fasm.com")")
-  python3 "$repo/bench/side_by_side.py" "$runs" results/side_by_side.json "${pairs[@]}"
+  "${pin[@]}" python3 "$repo/bench/side_by_side.py" "$side_rounds" results/side_by_side.json "${pairs[@]}"
 fi
 
 # The console counter: the largest program with its output on a terminal
@@ -141,4 +168,17 @@ else
 fi
 
 python3 "$repo/bench/report.py" "$bench_dir/results" "$sizes" || status=1
+
+# The picture needs matplotlib (apt-get install python3-matplotlib), which
+# Debian's python3 has where a python3 earlier on PATH may not.
+plotter=
+for candidate in /usr/bin/python3 python3; do
+  if "$candidate" -c 'import matplotlib' > /dev/null 2>&1; then plotter=$candidate; break; fi
+done
+if [ -n "$plotter" ]; then
+  "$plotter" "$repo/bench/plot.py" "$bench_dir/results" "$sizes" "$picture" && echo "== picture: $picture"
+else
+  echo "-- matplotlib not found (apt-get install python3-matplotlib): picture skipped"
+fi
+echo "== the whole run took $SECONDS s"
 exit $status

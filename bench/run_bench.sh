@@ -108,6 +108,7 @@ for program in "${programs[@]}"; do
     count=$runs
     # short runs are cheap and noisy: more of them, so the growth check is steady
     [ "$lines" -le 100000 ] && [ "$count" -lt 10 ] && count=10
+    [ "$lines" -le 20000 ] && [ "$count" -lt 30 ] && count=30
     [ "$lines" -ge 1000000 ] && { [ "$tool" = nasm ] || [ "$tool" = yasm ]; } && count=$slow_runs
     # the chains variant is for KESTRAL's own growth; the others run the mix
     [ "$variant" = chains ] && [ "$tool" != kestral ] && [ "$tool" != floor ] && continue

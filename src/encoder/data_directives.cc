@@ -88,11 +88,18 @@ void CheckIncludeFileName() {
   }
 }
 
-std::uint16_t DataDirectiveLength() {
-  const LineFields& f = state.Fields;
-  const std::string& operand = f.FirstOperand;
+Form SelectDataDirective() {
   RefuseComma();
-  if (f.Mnemonic == "DB" || f.Mnemonic == "DW") {
+  const std::string_view mnemonic = state.Fields.Mnemonic;
+  const Tail tail = mnemonic == "DB"   ? Tail::kDataBytes
+                    : mnemonic == "DW" ? Tail::kDataWords
+                    : mnemonic == "DS" ? Tail::kZeroBytes
+                                       : Tail::kFileBytes;  // DBE, DWE
+  return WithTail(Form{}, tail, state.Fields.FirstOperand);
+}
+
+std::uint16_t DataLength(Tail tail, std::string_view operand) {
+  if (tail == Tail::kDataBytes || tail == Tail::kDataWords) {
     std::uint16_t units = 0;
     ScanDataItems(
         operand, [&](unsigned char) { ++units; },
@@ -100,36 +107,35 @@ std::uint16_t DataDirectiveLength() {
           if (BeginsWith(item, "OFFSET(")) CheckOffsetItem(item);
           ++units;
         });
-    return static_cast<std::uint16_t>(f.Mnemonic == "DW" ? 2 * units : units);
+    return static_cast<std::uint16_t>(tail == Tail::kDataWords ? 2 * units : units);
   }
-  if (f.Mnemonic == "DS") return ParseHexValue(operand);
+  if (tail == Tail::kZeroBytes) return ParseHexValue(operand);
   // DBE, DWE: the size of the file, in bytes
+  const std::string name(operand);
   std::uint64_t size = 0;
-  if (platform::IncludeFileSize(operand, &size) != 0) ReportError(operand + " does not exist");
-  RegisterInput("include file", operand);
+  if (platform::IncludeFileSize(name, &size) != 0) ReportError(name + " does not exist");
+  RegisterInput("include file", name);
   return static_cast<std::uint16_t>(size & 0xFFFF);
 }
 
-void EncodeDataDirective() {
-  const LineFields& f = state.Fields;
-  const std::string& operand = f.FirstOperand;
-  RefuseComma();
-  if (f.Mnemonic == "DB") {
+void EmitData(Tail tail, std::string_view operand) {
+  if (tail == Tail::kDataBytes) {
     ScanDataItems(
         operand, [](unsigned char code) { EmitByte(code); },
         [](std::string_view item) { EmitByte(static_cast<std::uint8_t>(ItemValue(item) & 0xFF)); });
-  } else if (f.Mnemonic == "DW") {
+  } else if (tail == Tail::kDataWords) {
     ScanDataItems(
         operand, [](unsigned char code) { EmitWord(code); },
         [](std::string_view item) { EmitWord(ItemValue(item)); });
-  } else if (f.Mnemonic == "DS") {
+  } else if (tail == Tail::kZeroBytes) {
     for (std::uint16_t n = ParseHexValue(operand); n > 0; --n) EmitByte(0x00);
   } else {
     // DBE and DWE both emit the file's bytes unchanged.
-    RegisterInput("include file", operand);
-    NoteIncludeFile(operand);
+    const std::string name(operand);
+    RegisterInput("include file", name);
+    NoteIncludeFile(name);
     std::uint64_t read = platform::ReadIncludeFile(
-        operand, [](const unsigned char* bytes, std::size_t count) {
+        name, [](const unsigned char* bytes, std::size_t count) {
           for (std::size_t i = 0; i < count; ++i) EmitByte(bytes[i]);
         });
     // The first byte is read before the end is tested: an empty file fails the read.

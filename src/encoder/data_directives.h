@@ -5,14 +5,21 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+
+#include "encoder/form.h"
 
 namespace kestral {
 
-/// Pass 2: the length of the current data directive in bytes.
-std::uint16_t DataDirectiveLength();
+/// The form of the current DB, DW, DS, DBE or DWE statement: its items as the tail.
+Form SelectDataDirective();
 
-/// Pass 3: emits the units of the current data directive.
-void EncodeDataDirective();
+/// Pass 2: the length in bytes of the data tail `tail` with the operand `text`;
+/// for DBE and DWE the file's size, stopping with " does not exist".
+std::uint16_t DataLength(Tail tail, std::string_view text);
+
+/// Pass 3: emits the units of the data tail `tail` with the operand `text`.
+void EmitData(Tail tail, std::string_view text);
 
 /// Makes the file of a DBE or DWE statement on the current line known as an
 /// input, for sources that pass 2 does not size, so that every input is known

@@ -1,17 +1,16 @@
-// One-byte instructions and prefixes, AAD/AAM, IN/OUT, INC/DEC, LDS, the
-// NOT..IDIV group, PUSH/POP and the shifts and rotates.
+// The forms of fixed shape: one-byte instructions and prefixes, AAD/AAM,
+// IN/OUT, LDS and PUSH/POP.
 #pragma once
+
+#include "encoder/form.h"
 
 namespace kestral {
 
-void EncodeAsciiAdjust();
-void EncodeOneByte();
-void EncodePortIO();
-void EncodeIncDec();
-void EncodeLoadPointer();
-void EncodeUnaryGroup();
-void EncodeStackOp();
-void EncodeShift();
+Form SelectAsciiAdjust();
+Form SelectOneByte();
+Form SelectPortIO();
+Form SelectLoadPointer();
+Form SelectStackOp();
 
 /// Stops the run when a prefix line (ES: CS: SS: DS: LOCK REP REPZ REPNZ) has
 /// an operand: the prefix stands on its own line, before the instruction.

@@ -110,7 +110,8 @@ std::uint16_t StatementLength() {
     case InstructionClass::IncDec: return SingleOperandLength(1);
     case InstructionClass::Interrupt: return 2;
     case InstructionClass::ShortJump: return 2;
-    case InstructionClass::DataDirective: return DataDirectiveLength();
+    case InstructionClass::DataDirective:
+      return FormLength(SelectDataDirective());
     case InstructionClass::LoadPointer:
       return IsMemoryKind(state.SecondKind) ? WithDisplacement(2, f.SecondOperand) : 0;
     case InstructionClass::Equate: return 0;

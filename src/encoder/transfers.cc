@@ -1,7 +1,9 @@
-// Jumps and calls, RET and INT. A target that names a code label becomes the
-// label's address; while the address, as a text, names a label defined later
-// than the one just taken, it is replaced again, so a chain of such names ends
-// where it would in list order.
+// Jumps and calls, RET and INT. Pass 2 sees a code label's name as the target,
+// pass 3 its address: the forms look only at the class and the kinds, so both
+// choose the same one. A target that names a code label becomes the label's
+// address; while the address, as a text, names a label defined later than the
+// one just taken, it is replaced again, so a chain of such names ends where it
+// would in list order.
 #include "encoder/transfers.h"
 
 #include <string>
@@ -9,7 +11,6 @@
 #include "assembly_state.h"
 #include "driver/emission.h"
 #include "driver/error_report.h"
-#include "operands/hex_numbers.h"
 #include "operands/memory_operands.h"
 #include "operands/operand_kinds.h"
 #include "source/tables.h"
@@ -56,57 +57,49 @@ void CheckFarTarget() {
   }
 }
 
-void EncodeNearTransfer() {
-  LookUpCodeLabel();
-  // CALL -> E8, JMP -> E9, then target minus the address of the next instruction
-  EmitByte(state.Fields.Mnemonic == "CALL" ? 0xE8 : 0xE9);
-  std::uint16_t target = ParseHexValue(state.Fields.FirstOperand);
-  EmitWord(static_cast<std::uint16_t>(target - state.LocationCounter - 2));
+void LookUpTransferTarget() {
+  const InstructionClass klass = state.Class;
+  if (klass == InstructionClass::NearTransfer || klass == InstructionClass::ShortJump) {
+    LookUpCodeLabel();
+  } else if (klass == InstructionClass::FarTransfer) {
+    LookUpFarLabel();
+  }
 }
 
-void EncodeFarTransfer() {
+Form SelectNearTransfer() {
+  // CALL -> E8, JMP -> E9, then target minus the address of the next instruction
+  return WithTail(OpcodeForm(state.Fields.Mnemonic == "CALL" ? 0xE8 : 0xE9), Tail::kNearDistance,
+                  state.Fields.FirstOperand);
+}
+
+Form SelectFarTransfer() {
   const bool call = state.Fields.Mnemonic == "CALLF";
-  const bool memory = IsMemoryKind(state.FirstKind);  // the kind from before the lookup
-  LookUpFarLabel();
   CheckFarTarget();
-  std::string_view target = state.Fields.FirstOperand;
-  if (memory) {
+  if (IsMemoryKind(state.FirstKind)) {  // in pass 3 the kind from before the lookup
     // Through a word at a direct address: CALLF -> FF 16, JMPF -> FF 26, address.
-    EmitWord(call ? 0x16FF : 0x26FF);
-    target = StripSizeWord(target);
-    EmitWord(ParseHexValue(target.substr(1, target.size() - 2)));
-    return;
+    Form form = OpcodeForm(0xFF, call ? 0x16 : 0x26);
+    form.opcode_word = true;
+    return WithTail(form, Tail::kDirectAddress, state.Fields.FirstOperand);
   }
   // Direct: CALLF -> 9A, JMPF -> EA, then the offset and the segment.
-  EmitByte(call ? 0x9A : 0xEA);
-  std::size_t colon = target.find(':', 1);
-  EmitWord(ParseHexValue(target.substr(colon + 1)));
-  EmitWord(ParseHexValue(target.substr(0, colon)));
+  return WithTail(OpcodeForm(call ? 0x9A : 0xEA), Tail::kFarPointer, state.Fields.FirstOperand);
 }
 
-void EncodeShortJump() {
-  LookUpCodeLabel();
-  if (const WordByteRow* row = FindRow(ShortJumpTable, state.Fields.Mnemonic, state.MnemonicRow))
-    EmitByte(row->Byte);
-  // A short jump reaches -128 to +127 bytes from the next instruction.
-  auto distance = static_cast<std::int16_t>(static_cast<std::uint16_t>(
-      ParseHexValue(state.Fields.FirstOperand) - (state.LocationCounter + 1)));
-  if (distance < -128 || distance > 127) ReportError("JUMP to far");
-  EmitByte(static_cast<std::uint8_t>(distance & 0xFF));
+Form SelectShortJump() {
+  // The opcode, then the distance from the next instruction in a byte.
+  const WordByteRow* row = FindRow(ShortJumpTable, state.Fields.Mnemonic, state.MnemonicRow);
+  return WithTail(row != nullptr ? OpcodeForm(row->Byte) : Form{}, Tail::kShortDistance,
+                  state.Fields.FirstOperand);
 }
 
-void EncodeReturn() {
-  if (state.Fields.FirstOperand.empty()) {
-    EmitByte(0xC3);  // RET -> C3
-    return;
-  }
-  EmitByte(0xC2);  // RET n -> C2, iw
-  EmitWord(ParseHexValue(state.Fields.FirstOperand));
+Form SelectReturn() {
+  if (state.Fields.FirstOperand.empty()) return OpcodeForm(0xC3);  // RET -> C3
+  return WithTail(OpcodeForm(0xC2), Tail::kWord, state.Fields.FirstOperand);  // RET n -> C2, iw
 }
 
-void EncodeInterrupt() {
-  EmitByte(0xCD);  // INT n -> CD, ib (also for 3)
-  EmitByte(static_cast<std::uint8_t>(ParseHexValue(state.Fields.FirstOperand) & 0xFF));
+Form SelectInterrupt() {
+  // INT n -> CD, ib (also for 3)
+  return WithTail(OpcodeForm(0xCD), Tail::kByte, state.Fields.FirstOperand);
 }
 
 }  // namespace kestral

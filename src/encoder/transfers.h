@@ -3,13 +3,20 @@
 // next instruction.
 #pragma once
 
+#include "encoder/form.h"
+
 namespace kestral {
 
-void EncodeNearTransfer();
-void EncodeFarTransfer();
-void EncodeShortJump();
-void EncodeReturn();
-void EncodeInterrupt();
+Form SelectNearTransfer();
+Form SelectFarTransfer();
+Form SelectShortJump();
+Form SelectReturn();
+Form SelectInterrupt();
+
+/// Pass 3, before the form is chosen: the target of a jump or call that names
+/// a code label becomes its address; stops with "Wrong usage of label" for
+/// another label in a near or short transfer.
+void LookUpTransferTarget();
 
 /// Stops the run when a CALLF or JMPF operand fits neither of its forms: memory
 /// operands must be bracketed, direct targets must read SEGMENT:OFFSET.

@@ -1,0 +1,113 @@
+// The form of a statement: which bytes it is made of, chosen once from its
+// class, its operand kinds and its texts. Pass 2 takes the length from the
+// form and pass 3 writes its bytes, so the two passes agree by construction.
+// The bytes come in the order opcode, ModRM, displacement, then the tail.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace kestral {
+
+/// Where the ModRM byte comes from.
+enum class ModRMSource : std::uint8_t {
+  kNone,
+  kRegister,  // `modrm` is the whole byte, C0h + 8 * reg + rm
+  kMemory,    // the AddressCode of `memory` + 8 * `modrm`, then the displacement
+};
+
+/// What follows the displacement, and how its operand text becomes bytes. Every
+/// value is read in pass 3 only, when its bytes are written.
+enum class Tail : std::uint8_t {
+  kNone,
+  kByte,           // the low byte of the value
+  kWord,           // the value
+  kNearDistance,   // target minus the address of the next instruction, 16 bits
+  kShortDistance,  // the same in a byte; stops with "JUMP to far" beyond -128..127
+  kFarPointer,     // SEGMENT:OFFSET as the offset word, then the segment word
+  kDirectAddress,  // "[address]", after an optional size word: the address word
+  kDataBytes,      // DB items: a byte per character and per item
+  kDataWords,      // DW items: a word per character and per item
+  kZeroBytes,      // DS: the value's count of zero bytes
+  kFileBytes,      // DBE, DWE: the bytes of the file the text names
+};
+
+/// The selected form of the current statement. The texts are views of the
+/// statement's operands and hold until the next line is read.
+struct Form {
+  std::uint8_t opcode_count = 0;  // 0, 1 or 2 opcode bytes
+  std::uint8_t opcode[2] = {0, 0};
+  /// The two opcode bytes are written as one word: a word may start at 510 of
+  /// a boot sector at most, so they stand or fail together there.
+  bool opcode_word = false;
+  ModRMSource modrm_source = ModRMSource::kNone;
+  std::uint8_t modrm = 0;          // the byte, or the reg field 0 to 7 for memory
+  bool wide = false;               // memory: every register form takes 16 bits
+  std::string_view memory;         // memory: the operand text
+  Tail tail = Tail::kNone;
+  std::string_view value;          // the tail's operand text
+  /// A length pass 2 counts for a statement with no bytes in pass 3, where it
+  /// then stops with "Can't create code" (IN/OUT and shifts whose operands fit
+  /// none of their forms).
+  std::uint8_t counted_only = 0;
+  /// Checks of values that only pass 3 makes, before the first byte.
+  void (*check)() = nullptr;
+};
+
+/// A form of one opcode byte, and of two.
+constexpr Form OpcodeForm(std::uint8_t opcode) {
+  Form form;
+  form.opcode_count = 1;
+  form.opcode[0] = opcode;
+  return form;
+}
+constexpr Form OpcodeForm(std::uint8_t first, std::uint8_t second) {
+  Form form;
+  form.opcode_count = 2;
+  form.opcode[0] = first;
+  form.opcode[1] = second;
+  return form;
+}
+
+/// `opcode` with a register-direct ModRM byte.
+constexpr Form RegisterForm(std::uint8_t opcode, std::uint8_t modrm) {
+  Form form = OpcodeForm(opcode);
+  form.modrm_source = ModRMSource::kRegister;
+  form.modrm = modrm;
+  return form;
+}
+
+/// `opcode` with the memory operand `text` and `reg` in the ModRM's reg field.
+constexpr Form MemoryForm(std::uint8_t opcode, std::string_view text, int reg) {
+  Form form = OpcodeForm(opcode);
+  form.modrm_source = ModRMSource::kMemory;
+  form.modrm = static_cast<std::uint8_t>(reg);
+  form.memory = text;
+  return form;
+}
+
+/// `form` followed by `tail`, read from `text`.
+constexpr Form WithTail(Form form, Tail tail, std::string_view text) {
+  form.tail = tail;
+  form.value = text;
+  return form;
+}
+
+/// A register-direct ModRM byte: C0h + 8 * reg + rm.
+constexpr std::uint8_t RegisterModRM(int reg, int rm) {
+  return static_cast<std::uint8_t>(0xC0 + 8 * reg + rm);
+}
+/// A memory ModRM byte: the AddressCode + 8 * reg.
+constexpr std::uint8_t MemoryModRM(std::uint8_t address_code, int reg) {
+  return static_cast<std::uint8_t>(address_code + 8 * reg);
+}
+
+/// Pass 2: the number of bytes `form` takes. Analyses its memory operand and,
+/// for data, counts the items; stops the run where those do.
+std::uint16_t FormLength(const Form& form);
+
+/// Pass 3: runs the form's check, then writes its bytes through EmitByte and
+/// EmitWord; writes nothing for a statement without a form.
+void EmitForm(const Form& form);
+
+}  // namespace kestral

@@ -1,0 +1,13 @@
+// The two-operand instructions ADD, OR, ADC, SBB, AND, SUB, XOR, CMP, TEST and
+// MOV: every pair of operand kinds the 8086 has a form for.
+#pragma once
+
+#include "encoder/form.h"
+
+namespace kestral {
+
+/// The form of the current two-operand statement; a pair without a form gives
+/// an empty one, which pass 2 stops with "Illigal combination".
+Form SelectTwoOperand();
+
+}  // namespace kestral

@@ -17,7 +17,6 @@
 #include "driver/file_guard.h"
 #include "encoder/data_directives.h"
 #include "encoder/encode_instruction.h"
-#include "encoder/sizing.h"
 #include "labels/label_references.h"
 #include "labels/label_table.h"
 #include "operands/operand_kinds.h"

@@ -1,6 +1,7 @@
 // One switch over the classes, a case per class and no default, so that a new
-// class cannot be left without a form. Pass 3 first turns a jump's code label
-// into its address, then writes the bytes of the form it selects.
+// class cannot be left without a form. Both passes select the same form: pass 2
+// counts it, pass 3 first turns a jump's code label into its address, then
+// writes the bytes.
 #include "encoder/encode_instruction.h"
 
 #include "assembly_state.h"
@@ -33,6 +34,12 @@ Form SelectForm() {
     case InstructionClass::Shift: return SelectShift();
   }
   return {};
+}
+
+void InstructionLength() {
+  const std::uint16_t length = FormLength(SelectForm());
+  if (length == 0 && state.Class != InstructionClass::Equate) ReportError("Illigal combination");
+  state.LocationCounter = static_cast<std::uint16_t>(state.LocationCounter + length);
 }
 
 void EncodeInstruction() {

@@ -1,5 +1,5 @@
 // The encoder frame: one selection of the form per InstructionClass, from which
-// pass 3 writes the bytes.
+// pass 2 takes the length and pass 3 writes the bytes.
 #pragma once
 
 #include "encoder/form.h"
@@ -11,7 +11,12 @@ namespace kestral {
 /// that no form of the class takes in either pass.
 Form SelectForm();
 
-/// Encodes the current statement; stops with "Can't create code" when a
+/// Pass 2: adds the current statement's length to the LocationCounter; stops
+/// with "Illigal combination" when a statement other than an Equate line fits
+/// no form.
+void InstructionLength();
+
+/// Pass 3: encodes the current statement; stops with "Can't create code" when a
 /// statement other than an Equate line produced no byte.
 void EncodeInstruction();
 

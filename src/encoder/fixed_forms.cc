@@ -21,8 +21,8 @@ void RefuseNonWordDestination() {
 
 void RefuseBytePush() { ReportError("Cannot push registerbytes"); }
 
-}  // namespace
-
+// A prefix (ES: CS: SS: DS: LOCK REP REPZ REPNZ) stands on its own line,
+// before the instruction it modifies.
 void RefusePrefixOperand() {
   static constexpr std::string_view kPrefixes[] = {
       "ES:", "CS:", "SS:", "DS:", "LOCK", "REP", "REPZ", "REPNZ"};
@@ -34,13 +34,14 @@ void RefusePrefixOperand() {
   }
 }
 
-bool IsStackRegister() { return FindWord(StackRegisterNames, state.Fields.FirstOperand) >= 0; }
-
+// A memory operand as PUSH and POP take it: bracketed, or behind "BYTE " or "WORD ".
 bool IsStackMemory() {
   std::string_view first = state.Fields.FirstOperand;
   return first.substr(0, 1) == "[" || first.substr(0, 6) == "BYTE [" ||
          first.substr(0, 6) == "WORD [";
 }
+
+}  // namespace
 
 Form SelectAsciiAdjust() {
   // AAM -> D4 0A, AAD -> D5 0A (base 10)

@@ -41,15 +41,15 @@ struct Form {
   /// a boot sector at most, so they stand or fail together there.
   bool opcode_word = false;
   ModRMSource modrm_source = ModRMSource::kNone;
-  std::uint8_t modrm = 0;          // the byte, or the reg field 0 to 7 for memory
-  bool wide = false;               // memory: every register form takes 16 bits
-  std::string_view memory;         // memory: the operand text
+  std::uint8_t modrm = 0;  // the byte, or the reg field 0 to 7 for memory
+  bool wide = false;       // memory: every register form takes 16 bits
   Tail tail = Tail::kNone;
-  std::string_view value;          // the tail's operand text
   /// A length pass 2 counts for a statement with no bytes in pass 3, where it
   /// then stops with "Can't create code" (IN/OUT and shifts whose operands fit
   /// none of their forms).
   std::uint8_t counted_only = 0;
+  std::string_view memory;  // memory: the operand text
+  std::string_view value;   // the tail's operand text
   /// Checks of values that only pass 3 makes, before the first byte.
   void (*check)() = nullptr;
 };

@@ -44,8 +44,8 @@ void LookUpFarLabel() {
   }
 }
 
-}  // namespace
-
+// A CALLF or JMPF operand must fit one of its forms: memory operands must be
+// bracketed, direct targets must read SEGMENT:OFFSET.
 void CheckFarTarget() {
   std::string_view target = state.Fields.FirstOperand;
   if (IsMemoryKind(state.FirstKind)) {
@@ -56,6 +56,8 @@ void CheckFarTarget() {
     ReportError("Far target must read SEGMENT:OFFSET");
   }
 }
+
+}  // namespace
 
 void LookUpTransferTarget() {
   const InstructionClass klass = state.Class;

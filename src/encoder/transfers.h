@@ -18,8 +18,4 @@ Form SelectInterrupt();
 /// another label in a near or short transfer.
 void LookUpTransferTarget();
 
-/// Stops the run when a CALLF or JMPF operand fits neither of its forms: memory
-/// operands must be bracketed, direct targets must read SEGMENT:OFFSET.
-void CheckFarTarget();
-
 }  // namespace kestral

@@ -21,8 +21,8 @@ std::uint8_t Plus(std::uint8_t opcode, int n) { return static_cast<std::uint8_t>
 Form SelectTwoOperand() {
   const LineFields& f = state.Fields;
   const std::uint8_t op = FindRow(AluTable, f.Mnemonic, state.MnemonicRow)->Byte;
-  const bool mov = f.Mnemonic == "MOV";
-  const bool test = f.Mnemonic == "TEST";
+  const bool mov = op == 0x88;
+  const bool test = op == 0x84;
   const bool alu = !mov && !test;
   const std::string_view first = f.FirstOperand;
   const std::string_view second = f.SecondOperand;
@@ -37,8 +37,8 @@ Form SelectTwoOperand() {
       // reg8, mem -> op+2 (TEST: 84), AddressCode + 8*reg, displacement
       if (sk == K::ByteMemory) return MemoryForm(test ? 0x84 : Plus(op, 2), second, d);
       if (sk != K::Immediate) return {};
-      // AL, imm8 -> op+4, ib
-      if (alu && first == "AL") return WithTail(OpcodeForm(Plus(op, 4)), Tail::kByte, second);
+      // AL, imm8 -> op+4, ib (AL and AX are register 0)
+      if (alu && d == 0) return WithTail(OpcodeForm(Plus(op, 4)), Tail::kByte, second);
       // reg8, imm8 -> 80, C0 + op + reg, ib
       if (alu) return WithTail(RegisterForm(0x80, Plus(0xC0, op + d)), Tail::kByte, second);
       // MOV reg8, imm8 -> B0+reg, ib
@@ -60,7 +60,7 @@ Form SelectTwoOperand() {
       }
       if (sk != K::Immediate) return {};
       // AX, imm16 -> op+5, iw
-      if (alu && first == "AX") return WithTail(OpcodeForm(Plus(op, 5)), Tail::kWord, second);
+      if (alu && d == 0) return WithTail(OpcodeForm(Plus(op, 5)), Tail::kWord, second);
       // reg16, imm16 -> 81, C0 + op + reg, iw
       if (alu) return WithTail(RegisterForm(0x81, Plus(0xC0, op + d)), Tail::kWord, second);
       // MOV reg16, imm16 -> B8+reg, iw

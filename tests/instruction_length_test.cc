@@ -1,14 +1,55 @@
-// Pass 2 sizing. A statement followed by "E: DW OFFSET(E)" shows the length
-// pass 2 counted as E's address; pass 3 stops when it reaches a label at
-// another address than pass 2 gave it, so every run that passes agrees.
+// Pass 2 counts the bytes of every statement; pass 3 must write as many, or
+// every label after it is misplaced. A statement followed by "E: DW OFFSET(E)"
+// shows the length pass 2 counted as E's address; pass 3 stops when it reaches
+// a label at another address than pass 2 gave it. The walks at the end take
+// real programs (the end-to-end goldens, the examples, generated sources of
+// 20,000 lines) through the passes line by line, with the steps the pass
+// driver runs on each line, and compare the two counts for every statement.
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "assembly_state.h"
+#include "encoder/encode_instruction.h"
+#include "labels/label_references.h"
+#include "labels/label_table.h"
+#include "operands/operand_kinds.h"
+#include "platform/failures.h"
+#include "source/line_reader.h"
 #include "test_support.h"
 
 namespace kestral::testing {
 namespace {
+
+namespace fs = std::filesystem;
+
+fs::path RepositoryFolder() { return fs::path(__FILE__).parent_path().parent_path(); }
+
+// The byte count a step gave, or the message it stopped with.
+struct Outcome {
+  int length = 0;
+  std::string message;
+  friend void PrintTo(const Outcome& outcome, std::ostream* out) {
+    *out << (outcome.message.empty() ? std::to_string(outcome.length) : outcome.message);
+  }
+};
+
+template <typename Step>
+Outcome OutcomeOf(Step step) {
+  Outcome outcome;
+  try {
+    outcome.length = step();
+  } catch (const AssemblyError& error) {
+    outcome.message = error.message;
+  } catch (const RuntimeFailure& failure) {
+    outcome.message = "runtime error " + std::to_string(failure.number);
+  }
+  return outcome;
+}
 
 struct LengthCase {
   std::string_view statement;
@@ -23,6 +64,104 @@ struct StopCase {
 
 class InstructionLength : public AssemblerTest {
  protected:
+  // For every statement of `source` that pass 2 counts and pass 3 encodes
+  // without an error, expects as many bytes from pass 3 as pass 2 counted.
+  // Returns the number of statements compared.
+  int ComparePasses(const fs::path& source) {
+    ResetAssemblyState();
+    if (!OpenForPass(source, 1)) return 0;
+    Outcome pass1 = OutcomeOf([this] {
+      while (NextLine()) {
+        if (!state.Fields.Label.empty()) DefineLabel();
+      }
+      return 0;
+    });
+    if (!pass1.message.empty()) return 0;
+    state.LabelsCollected = true;
+
+    // Pass 2 stops at its first error, as the driver does. It sizes also a
+    // source without labels, which the driver leaves to pass 3.
+    std::vector<int> counted;
+    OpenForPass(source, 2);
+    OutcomeOf([this, &counted] {
+      while (NextLine()) {
+        if (!state.Fields.Label.empty()) PlaceLabel();
+        MarkLabelReference(state.Fields.SecondOperand);
+        MarkLabelReference(state.Fields.FirstOperand);
+        ClassifyOperands();
+        const std::uint16_t before = state.LocationCounter;
+        kestral::InstructionLength();
+        counted.push_back(static_cast<std::uint16_t>(state.LocationCounter - before));
+      }
+      return 0;
+    });
+
+    OpenForPass(source, 3);
+    int compared = 0;
+    for (int length : counted) {
+      state.OffsetOperands[0].clear();
+      state.OffsetOperands[1].clear();
+      const std::uint64_t before = state.BytesEmitted;
+      Outcome written = OutcomeOf([this] {
+        NextLine();
+        ResolveLabelReference(state.Fields.SecondOperand);
+        ResolveLabelReference(state.Fields.FirstOperand);
+        ClassifyOperands();
+        if (state.Class == InstructionClass::StackOp) {
+          ResolveLabelReference(state.Fields.FirstOperand);
+        }
+        EncodeInstruction();
+        return 0;
+      });
+      if (!written.message.empty()) break;
+      EXPECT_EQ(static_cast<int>(state.BytesEmitted - before), length)
+          << source.filename() << " line " << state.LineNumber << ": " << state.Fields.LineText;
+      ++compared;
+    }
+    state.Source.Close();
+    return compared;
+  }
+
+  // Opens `source` afresh for a pass.
+  bool OpenForPass(const fs::path& source, int pass) {
+    state.Source.Close();
+    state.Pass = pass;
+    state.LineNumber = 0;
+    state.LocationCounter = state.Origin;
+    return state.Source.Open(source.string()) == 0;
+  }
+
+  // Reads the next line; false when the source is at its end.
+  bool NextLine() {
+    if (state.Source.AtEnd()) return false;
+    ++state.LineNumber;
+    ReadSourceLine();
+    return true;
+  }
+
+  // A folder of its own for `source`, with the program's include files.
+  void EnterFolderFor(const fs::path& source) {
+    const fs::path folder = fs::path(folder_) / source.stem();
+    fs::create_directory(folder);
+    fs::current_path(folder);
+    fs::path companions = source;
+    companions.replace_extension(".files");
+    if (fs::is_directory(companions)) {
+      fs::copy(companions, folder,
+               fs::copy_options::recursive | fs::copy_options::copy_symlinks |
+                   fs::copy_options::overwrite_existing);
+    }
+  }
+
+  // Writes a generated program of `lines` lines as G.asm in the current folder.
+  static fs::path Generated(int lines, const std::string& variant) {
+    const fs::path script = RepositoryFolder() / "bench" / "generate.py";
+    const std::string command = "python3 '" + script.string() + "' " + std::to_string(lines) +
+                                " G --variant " + variant + " > /dev/null 2>&1";
+    if (std::system(command.c_str()) != 0) return {};
+    return fs::current_path() / "G.asm";
+  }
+
   // The length pass 2 counted for `statement`, or -1 when the run failed.
   int LengthOf(std::string_view statement) {
     RunResult result = Assemble(std::string(statement) + "\nE: DW OFFSET(E)\n");
@@ -200,6 +339,43 @@ TEST_F(InstructionLength, EveryFormAgreesWithPass3) {
   std::size_t n = result.com.size();
   ASSERT_GT(n, 2u);
   EXPECT_EQ(0x100 + n - 2, static_cast<std::size_t>(result.com[n - 2] | result.com[n - 1] << 8));
+  // And statement by statement.
+  EXPECT_EQ(ComparePasses(fs::current_path() / "T.ASM"), line + 6);
+}
+
+std::vector<fs::path> ProgramsIn(const fs::path& folder) {
+  std::vector<fs::path> programs;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+    if (entry.path().extension() == ".asm") programs.push_back(entry.path());
+  }
+  return programs;
+}
+
+TEST_F(InstructionLength, EqualsTheBytesOfPass3InEveryProgram) {
+  std::vector<fs::path> programs = ProgramsIn(RepositoryFolder() / "tests" / "programs");
+  for (const fs::path& example : ProgramsIn(RepositoryFolder() / "examples")) {
+    programs.push_back(example);
+  }
+  ASSERT_GT(programs.size(), 20u);
+  int compared = 0;
+  for (const fs::path& program : programs) {
+    EnterFolderFor(program);
+    compared += ComparePasses(program);
+  }
+  EXPECT_GT(compared, 200);
+}
+
+TEST_F(InstructionLength, EqualsTheBytesOfPass3InAGeneratedProgram) {
+  for (const std::string variant : {"mix", "chains"}) {
+    SCOPED_TRACE(variant);
+    fs::current_path(folder_);
+    fs::create_directory(variant);
+    fs::current_path(variant);
+    WriteFile("INC.BIN", "KESTRAL-BENCH-16");  // the 16 bytes its DBE lines include
+    const fs::path program = Generated(20000, variant);
+    if (program.empty()) GTEST_SKIP() << "python3 cannot run bench/generate.py";
+    EXPECT_EQ(ComparePasses(program), 20000);
+  }
 }
 
 }  // namespace

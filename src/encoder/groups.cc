@@ -20,9 +20,9 @@ Form GroupForm(std::uint8_t byte_opcode, std::uint8_t group) {
   const auto word_opcode = static_cast<std::uint8_t>(byte_opcode + 1);
   switch (state.FirstKind) {
     case K::ByteRegister:
-      return RegisterForm(byte_opcode, static_cast<std::uint8_t>(0xC0 + group + ByteRegisterNumber(first)));
+      return RegisterForm(byte_opcode, RegisterModRM(0, group + ByteRegisterNumber(first)));
     case K::WordRegister:
-      return RegisterForm(word_opcode, static_cast<std::uint8_t>(0xC0 + group + WordRegisterNumber(first)));
+      return RegisterForm(word_opcode, RegisterModRM(0, group + WordRegisterNumber(first)));
     case K::ByteMemory: return MemoryForm(byte_opcode, first, group / 8);
     case K::WordMemory: return MemoryForm(word_opcode, first, group / 8);
     case K::Immediate:

@@ -33,14 +33,16 @@ Form SelectTwoOperand() {
     case K::ByteRegister: {
       const int d = ByteRegisterNumber(first);
       // reg8, reg8 -> op, C0 + 8*src + dst
-      if (sk == K::ByteRegister) return RegisterForm(op, RegisterModRM(ByteRegisterNumber(second), d));
+      if (sk == K::ByteRegister) {
+        return RegisterForm(op, RegisterModRM(ByteRegisterNumber(second), d));
+      }
       // reg8, mem -> op+2 (TEST: 84), AddressCode + 8*reg, displacement
       if (sk == K::ByteMemory) return MemoryForm(test ? 0x84 : Plus(op, 2), second, d);
       if (sk != K::Immediate) return {};
       // AL, imm8 -> op+4, ib (AL and AX are register 0)
       if (alu && d == 0) return WithTail(OpcodeForm(Plus(op, 4)), Tail::kByte, second);
       // reg8, imm8 -> 80, C0 + op + reg, ib
-      if (alu) return WithTail(RegisterForm(0x80, Plus(0xC0, op + d)), Tail::kByte, second);
+      if (alu) return WithTail(RegisterForm(0x80, RegisterModRM(op / 8, d)), Tail::kByte, second);
       // MOV reg8, imm8 -> B0+reg, ib
       if (mov) return WithTail(OpcodeForm(Plus(0xB0, d)), Tail::kByte, second);
       // TEST reg8, imm8 -> F6, C0 + reg, ib
@@ -62,7 +64,7 @@ Form SelectTwoOperand() {
       // AX, imm16 -> op+5, iw
       if (alu && d == 0) return WithTail(OpcodeForm(Plus(op, 5)), Tail::kWord, second);
       // reg16, imm16 -> 81, C0 + op + reg, iw
-      if (alu) return WithTail(RegisterForm(0x81, Plus(0xC0, op + d)), Tail::kWord, second);
+      if (alu) return WithTail(RegisterForm(0x81, RegisterModRM(op / 8, d)), Tail::kWord, second);
       // MOV reg16, imm16 -> B8+reg, iw
       if (mov) return WithTail(OpcodeForm(Plus(0xB8, d)), Tail::kWord, second);
       // TEST reg16, imm16 -> F7, C0 + reg, iw
@@ -94,7 +96,9 @@ Form SelectTwoOperand() {
       if (!mov) return {};
       const int sr = SegmentRegisterNumber(first);
       // MOV sreg, reg16 -> 8E, C0 + 8*sreg + reg
-      if (sk == K::WordRegister) return RegisterForm(0x8E, RegisterModRM(sr, WordRegisterNumber(second)));
+      if (sk == K::WordRegister) {
+        return RegisterForm(0x8E, RegisterModRM(sr, WordRegisterNumber(second)));
+      }
       // MOV sreg, mem -> 8E, AddressCode + 8*sreg, displacement. A number, a byte
       // register or another segment register has no form.
       if (IsMemoryKind(sk)) return MemoryForm(0x8E, second, sr);

@@ -62,8 +62,6 @@ TEST_F(EncodeOneByte, PrefixesStandOnTheirOwnLine) {
       {"REP\nMOVSB", "F3 A4"},
       {"ES:\nMOV AX,[BX]", "26 8B 07"},
       {"LOCK\nINC WORD [BX]", "F0 FF 07"},
-      {"NOP 5", "90"},  // other one-byte statements ignore their operands
-      {"CLD X,Y", "FC"},
   };
   ExpectRows(kRows);
   constexpr StopCase kStops[] = {
@@ -79,8 +77,8 @@ TEST_F(EncodeOneByte, PrefixesStandOnTheirOwnLine) {
   ExpectStops(kStops);
 }
 
-TEST_F(EncodeAsciiAdjust, BaseTen) {
-  constexpr EncodeCase kRows[] = {{"AAM", "D4 0A"}, {"AAD", "D5 0A"}, {"AAM 5", "D4 0A"}};
+TEST_F(EncodeAsciiAdjust, BaseTenOrTheOperand) {
+  constexpr EncodeCase kRows[] = {{"AAM", "D4 0A"}, {"AAD", "D5 0A"}, {"AAM 5", "D4 05"}};
   ExpectRows(kRows);
 }
 

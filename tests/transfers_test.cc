@@ -71,7 +71,7 @@ TEST_F(EncodeFarTransfer, OperandsWithoutForm) {
       {"CALLF", "error: Far target must read SEGMENT:OFFSET"},
       {"CALLF WORD 0200", "error: Memory operand not in brackets: WORD 0200"},
       {"L: JMPF BYTE 0200", "error: Memory operand not in brackets: BYTE 0200"},
-      {"CALLF WORD [BX]", "error: Undefinied label: BX"},
+      {"CALLF WORD [BX]", "error: Far transfer through memory takes a direct address: WORD [BX]"},
       {"JMPF 12X4:0", "error: Undefinied label: 12X4"},
   };
   ExpectRows(kRows);

@@ -44,12 +44,16 @@ bool IsStackMemory() {
 }  // namespace
 
 Form SelectAsciiAdjust() {
-  // AAM -> D4 0A, AAD -> D5 0A (base 10)
-  return OpcodeForm(state.Fields.Mnemonic == "AAM" ? 0xD4 : 0xD5, 0x0A);
+  RefuseOperandsPast(1);
+  const std::uint8_t opcode = state.Fields.Mnemonic == "AAM" ? 0xD4 : 0xD5;
+  // AAM -> D4 0A, AAD -> D5 0A (base 10); AAM n -> D4 ib, AAD n -> D5 ib
+  if (state.Fields.FirstOperand.empty()) return OpcodeForm(opcode, 0x0A);
+  return WithTail(OpcodeForm(opcode), Tail::kByte, state.Fields.FirstOperand);
 }
 
 Form SelectOneByte() {
   RefusePrefixOperand();
+  RefuseOperandsPast(0);
   const WordByteRow* row = FindRow(OneByteTable, state.Fields.Mnemonic, state.MnemonicRow);
   return row != nullptr ? OpcodeForm(row->Byte) : Form{};
 }
@@ -97,6 +101,7 @@ Form SelectLoadPointer() {
 }
 
 Form SelectStackOp() {
+  RefuseOperandsPast(1);
   const bool push = state.Fields.Mnemonic == "PUSH";
   const std::string_view first = state.Fields.FirstOperand;
   Form form;

@@ -72,6 +72,12 @@ void EmitTail(Tail tail, std::string_view text) {
 
 }  // namespace
 
+void RefuseOperandsPast(int used) {
+  const LineFields& f = state.Fields;
+  if (used == 0 && !f.FirstOperand.empty()) ReportError("Operand not used: " + f.FirstOperand);
+  if (!f.SecondOperand.empty()) ReportError("Operand not used: " + f.SecondOperand);
+}
+
 std::uint16_t FormLength(const Form& form) {
   if (IsData(form.tail)) return DataLength(form.tail, form.value);
   if (form.counted_only != 0) return form.counted_only;

@@ -31,6 +31,11 @@ Form GroupForm(std::uint8_t byte_opcode, std::uint8_t group) {
   return {};
 }
 
+// The second operand only gives the size of a bare bracketed first operand.
+void RefuseUnusedSecondOperand() {
+  if (!BeginsWith(state.Fields.FirstOperand, "[")) RefuseOperandsPast(1);
+}
+
 // A count written as a number must be 1. A register destination tests the
 // text, so "01" is refused; a memory destination the value, so "01" is taken.
 void CheckCountOfOne() {
@@ -42,6 +47,7 @@ void CheckCountOfOne() {
 }  // namespace
 
 Form SelectIncDec() {
+  RefuseUnusedSecondOperand();
   const bool inc = state.Fields.Mnemonic == "INC";
   if (state.FirstKind == K::WordRegister) {
     // INC reg16 -> 40+reg, DEC reg16 -> 48+reg
@@ -53,6 +59,7 @@ Form SelectIncDec() {
 }
 
 Form SelectUnaryGroup() {
+  RefuseUnusedSecondOperand();
   // NOT/NEG/MUL/IMUL/DIV/IDIV -> F6/F7 /2../7
   return GroupForm(0xF6, FindRow(UnaryGroupTable, state.Fields.Mnemonic, state.MnemonicRow)->Byte);
 }

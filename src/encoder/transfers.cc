@@ -57,6 +57,23 @@ void CheckFarTarget() {
   }
 }
 
+// The far transfer through memory reads the target at a direct address: a
+// register inside the brackets ([DI], [BX+SI+4]) has no form here.
+void RefuseRegisterAddress() {
+  const std::string_view target = state.Fields.FirstOperand;
+  const std::string_view inner = StripSizeWord(target);
+  std::size_t start = 1;
+  for (std::size_t at = 1; at < inner.size(); ++at) {
+    if (inner[at] != '+' && inner[at] != '-' && inner[at] != ']') continue;
+    const std::string_view term = inner.substr(start, at - start);
+    if (FindWord(WordRegisterNames, term) >= 0 || FindWord(ByteRegisterNames, term) >= 0 ||
+        FindWord(SegmentRegisterNames, term) >= 0) {
+      ReportError("Far transfer through memory takes a direct address: " + std::string(target));
+    }
+    start = at + 1;
+  }
+}
+
 }  // namespace
 
 void LookUpTransferTarget() {
@@ -69,6 +86,7 @@ void LookUpTransferTarget() {
 }
 
 Form SelectNearTransfer() {
+  RefuseOperandsPast(1);
   // CALL -> E8, JMP -> E9, then target minus the address of the next instruction
   return WithTail(OpcodeForm(state.Fields.Mnemonic == "CALL" ? 0xE8 : 0xE9), Tail::kNearDistance,
                   state.Fields.FirstOperand);
@@ -76,8 +94,10 @@ Form SelectNearTransfer() {
 
 Form SelectFarTransfer() {
   const bool call = state.Fields.Mnemonic == "CALLF";
+  RefuseOperandsPast(1);
   CheckFarTarget();
   if (IsMemoryKind(state.FirstKind)) {  // in pass 3 the kind from before the lookup
+    RefuseRegisterAddress();
     // Through a word at a direct address: CALLF -> FF 16, JMPF -> FF 26, address.
     Form form = OpcodeForm(0xFF, call ? 0x16 : 0x26);
     form.opcode_word = true;
@@ -88,6 +108,7 @@ Form SelectFarTransfer() {
 }
 
 Form SelectShortJump() {
+  RefuseOperandsPast(1);
   // The opcode, then the distance from the next instruction in a byte.
   const WordByteRow* row = FindRow(ShortJumpTable, state.Fields.Mnemonic, state.MnemonicRow);
   return WithTail(row != nullptr ? OpcodeForm(row->Byte) : Form{}, Tail::kShortDistance,
@@ -95,11 +116,13 @@ Form SelectShortJump() {
 }
 
 Form SelectReturn() {
+  RefuseOperandsPast(1);
   if (state.Fields.FirstOperand.empty()) return OpcodeForm(0xC3);  // RET -> C3
   return WithTail(OpcodeForm(0xC2), Tail::kWord, state.Fields.FirstOperand);  // RET n -> C2, iw
 }
 
 Form SelectInterrupt() {
+  RefuseOperandsPast(1);
   // INT n -> CD, ib (also for 3)
   return WithTail(OpcodeForm(0xCD), Tail::kByte, state.Fields.FirstOperand);
 }

@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,26 +28,17 @@ namespace fs = std::filesystem;
 
 fs::path RepositoryFolder() { return fs::path(__FILE__).parent_path().parent_path(); }
 
-// The byte count a step gave, or the message it stopped with.
-struct Outcome {
-  int length = 0;
-  std::string message;
-  friend void PrintTo(const Outcome& outcome, std::ostream* out) {
-    *out << (outcome.message.empty() ? std::to_string(outcome.length) : outcome.message);
-  }
-};
-
+// Runs `step`; true when it ended without stopping the run.
 template <typename Step>
-Outcome OutcomeOf(Step step) {
-  Outcome outcome;
+bool Completes(Step step) {
   try {
-    outcome.length = step();
-  } catch (const AssemblyError& error) {
-    outcome.message = error.message;
-  } catch (const RuntimeFailure& failure) {
-    outcome.message = "runtime error " + std::to_string(failure.number);
+    step();
+  } catch (const AssemblyError&) {
+    return false;
+  } catch (const RuntimeFailure&) {
+    return false;
   }
-  return outcome;
+  return true;
 }
 
 struct LengthCase {
@@ -70,20 +60,19 @@ class InstructionLength : public AssemblerTest {
   int ComparePasses(const fs::path& source) {
     ResetAssemblyState();
     if (!OpenForPass(source, 1)) return 0;
-    Outcome pass1 = OutcomeOf([this] {
+    const bool labels_collected = Completes([this] {
       while (NextLine()) {
         if (!state.Fields.Label.empty()) DefineLabel();
       }
-      return 0;
     });
-    if (!pass1.message.empty()) return 0;
+    if (!labels_collected) return 0;
     state.LabelsCollected = true;
 
     // Pass 2 stops at its first error, as the driver does. It sizes also a
     // source without labels, which the driver leaves to pass 3.
     std::vector<int> counted;
     OpenForPass(source, 2);
-    OutcomeOf([this, &counted] {
+    Completes([this, &counted] {
       while (NextLine()) {
         if (!state.Fields.Label.empty()) PlaceLabel();
         MarkLabelReference(state.Fields.SecondOperand);
@@ -93,7 +82,6 @@ class InstructionLength : public AssemblerTest {
         kestral::InstructionLength();
         counted.push_back(static_cast<std::uint16_t>(state.LocationCounter - before));
       }
-      return 0;
     });
 
     OpenForPass(source, 3);
@@ -102,7 +90,7 @@ class InstructionLength : public AssemblerTest {
       state.OffsetOperands[0].clear();
       state.OffsetOperands[1].clear();
       const std::uint64_t before = state.BytesEmitted;
-      Outcome written = OutcomeOf([this] {
+      const bool encoded = Completes([this] {
         NextLine();
         ResolveLabelReference(state.Fields.SecondOperand);
         ResolveLabelReference(state.Fields.FirstOperand);
@@ -111,9 +99,8 @@ class InstructionLength : public AssemblerTest {
           ResolveLabelReference(state.Fields.FirstOperand);
         }
         EncodeInstruction();
-        return 0;
       });
-      if (!written.message.empty()) break;
+      if (!encoded) break;
       EXPECT_EQ(static_cast<int>(state.BytesEmitted - before), length)
           << source.filename() << " line " << state.LineNumber << ": " << state.Fields.LineText;
       ++compared;

@@ -95,7 +95,7 @@ Form SelectDataDirective() {
                     : mnemonic == "DW" ? Tail::kDataWords
                     : mnemonic == "DS" ? Tail::kZeroBytes
                                        : Tail::kFileBytes;  // DBE, DWE
-  return WithTail(Form{}, tail, state.Fields.FirstOperand);
+  return WithTail(Form{}, tail, Operand::kFirst);
 }
 
 std::uint16_t DataLength(Tail tail, std::string_view operand) {

@@ -44,7 +44,11 @@ void InstructionLength() {
 
 void EncodeInstruction() {
   const std::uint64_t emitted = state.BytesEmitted;
-  LookUpTransferTarget();
+  const InstructionClass klass = state.Class;
+  if (klass == InstructionClass::NearTransfer || klass == InstructionClass::ShortJump ||
+      klass == InstructionClass::FarTransfer) {
+    LookUpTransferTarget();
+  }
   EmitForm(SelectForm());
   if (state.Class != InstructionClass::Equate && state.BytesEmitted == emitted) {
     ReportError("Can't create code");

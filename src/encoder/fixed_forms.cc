@@ -48,7 +48,7 @@ Form SelectAsciiAdjust() {
   const std::uint8_t opcode = state.Fields.Mnemonic == "AAM" ? 0xD4 : 0xD5;
   // AAM -> D4 0A, AAD -> D5 0A (base 10); AAM n -> D4 ib, AAD n -> D5 ib
   if (state.Fields.FirstOperand.empty()) return OpcodeForm(opcode, 0x0A);
-  return WithTail(OpcodeForm(opcode), Tail::kByte, state.Fields.FirstOperand);
+  return WithTail(OpcodeForm(opcode), Tail::kByte, Operand::kFirst);
 }
 
 Form SelectOneByte() {
@@ -65,7 +65,7 @@ Form SelectPortIO() {
   if (f.Mnemonic == "IN") {
     if ((first == "AL" || first == "AX") && state.SecondKind == K::Immediate) {
       // IN AL/AX, port -> E4/E5, ib
-      return WithTail(OpcodeForm(first == "AL" ? 0xE4 : 0xE5), Tail::kByte, second);
+      return WithTail(OpcodeForm(first == "AL" ? 0xE4 : 0xE5), Tail::kByte, Operand::kSecond);
     }
     // IN AL/AX, DX -> EC/ED
     if ((first == "AL" || first == "AX") && second == "DX") {
@@ -74,7 +74,7 @@ Form SelectPortIO() {
   } else {
     if (state.FirstKind == K::Immediate && (second == "AL" || second == "AX")) {
       // OUT port, AL/AX -> E6/E7, ib
-      return WithTail(OpcodeForm(second == "AL" ? 0xE6 : 0xE7), Tail::kByte, first);
+      return WithTail(OpcodeForm(second == "AL" ? 0xE6 : 0xE7), Tail::kByte, Operand::kFirst);
     }
     // OUT DX, AL/AX -> EE/EF
     if (first == "DX" && (second == "AL" || second == "AX")) {
@@ -93,7 +93,7 @@ Form SelectLoadPointer() {
   // LDS reg16, mem -> C5, AddressCode + 8*reg, displacement; a number or a
   // register as the source has no form.
   Form form = IsMemoryKind(state.SecondKind)
-                  ? MemoryForm(0xC5, state.Fields.SecondOperand,
+                  ? MemoryForm(0xC5, Operand::kSecond,
                                word_register ? WordRegisterNumber(state.Fields.FirstOperand) : 0)
                   : Form{};
   if (!word_register) form.check = RefuseNonWordDestination;
@@ -113,7 +113,7 @@ Form SelectStackOp() {
   } else if (IsStackMemory()) {
     // PUSH mem -> FF /6, POP mem -> 8F /0, always with a 16-bit displacement or
     // a direct address: four bytes for every memory operand.
-    form = MemoryForm(push ? 0xFF : 0x8F, first, push ? 6 : 0);
+    form = MemoryForm(push ? 0xFF : 0x8F, Operand::kFirst, push ? 6 : 0);
     form.wide = true;
   }
   if (state.FirstKind == K::ByteRegister) form.check = RefuseBytePush;

@@ -13,10 +13,8 @@
 namespace kestral {
 namespace {
 
-bool IsData(Tail tail) {
-  return tail == Tail::kDataBytes || tail == Tail::kDataWords || tail == Tail::kZeroBytes ||
-         tail == Tail::kFileBytes;
-}
+// The data tails stand last in Tail.
+bool IsData(Tail tail) { return tail >= Tail::kDataBytes; }
 
 std::uint16_t TailLength(Tail tail) {
   switch (tail) {
@@ -70,22 +68,27 @@ void EmitTail(Tail tail, std::string_view text) {
   }
 }
 
+std::string_view OperandText(bool second) {
+  return second ? state.Fields.SecondOperand : state.Fields.FirstOperand;
+}
+
 }  // namespace
 
 void RefuseOperandsPast(int used) {
   const LineFields& f = state.Fields;
-  if (used == 0 && !f.FirstOperand.empty()) ReportError("Operand not used: " + f.FirstOperand);
-  if (!f.SecondOperand.empty()) ReportError("Operand not used: " + f.SecondOperand);
+  if (f.SecondOperand.empty() && (used > 0 || f.FirstOperand.empty())) return;
+  ReportError("Operand not used: " + (used == 0 && !f.FirstOperand.empty() ? f.FirstOperand
+                                                                           : f.SecondOperand));
 }
 
 std::uint16_t FormLength(const Form& form) {
-  if (IsData(form.tail)) return DataLength(form.tail, form.value);
+  if (IsData(form.tail)) return DataLength(form.tail, OperandText(form.value_is_second));
   if (form.counted_only != 0) return form.counted_only;
   std::uint16_t length = form.opcode_count;
   if (form.modrm_source != ModRMSource::kNone) ++length;
   if (form.modrm_source == ModRMSource::kMemory) {
     std::uint8_t address_code = 0;
-    AnalyseMemoryOperand(form.memory, address_code, form.wide);
+    AnalyseMemoryOperand(OperandText(form.memory_is_second), address_code, form.wide);
     DisplacementLength(address_code, length);
   }
   return static_cast<std::uint16_t>(length + TailLength(form.tail));
@@ -93,21 +96,23 @@ std::uint16_t FormLength(const Form& form) {
 
 void EmitForm(const Form& form) {
   if (form.check != nullptr) form.check();
+  const std::string_view memory = OperandText(form.memory_is_second);
   std::uint8_t address_code = 0;
   if (form.modrm_source == ModRMSource::kMemory) {
-    AnalyseMemoryOperand(form.memory, address_code, form.wide);
+    AnalyseMemoryOperand(memory, address_code, form.wide);
   }
   if (form.opcode_word) {
     EmitWord(static_cast<std::uint16_t>(form.opcode[0] | form.opcode[1] << 8));
   } else {
-    for (std::uint8_t i = 0; i < form.opcode_count; ++i) EmitByte(form.opcode[i]);
+    if (form.opcode_count > 0) EmitByte(form.opcode[0]);
+    if (form.opcode_count > 1) EmitByte(form.opcode[1]);
   }
   if (form.modrm_source == ModRMSource::kRegister) EmitByte(form.modrm);
   if (form.modrm_source == ModRMSource::kMemory) {
     EmitByte(MemoryModRM(address_code, form.modrm));
-    EmitDisplacement(address_code, form.memory, state.Displacement);
+    EmitDisplacement(address_code, memory, state.Displacement);
   }
-  EmitTail(form.tail, form.value);
+  EmitTail(form.tail, OperandText(form.value_is_second));
 }
 
 }  // namespace kestral

@@ -26,33 +26,38 @@ enum class Tail : std::uint8_t {
   kShortDistance,  // the same in a byte; stops with "JUMP to far" beyond -128..127
   kFarPointer,     // SEGMENT:OFFSET as the offset word, then the segment word
   kDirectAddress,  // "[address]", after an optional size word: the address word
+  // The data tails, last: their length is counted from the items.
   kDataBytes,      // DB items: a byte per character and per item
   kDataWords,      // DW items: a word per character and per item
   kZeroBytes,      // DS: the value's count of zero bytes
   kFileBytes,      // DBE, DWE: the bytes of the file the text names
 };
 
-/// The selected form of the current statement. The texts are views of the
-/// statement's operands and hold until the next line is read.
+/// Which of the statement's operands a part of a form reads.
+enum class Operand : std::uint8_t { kFirst, kSecond };
+
+/// The selected form of the current statement. Its texts are the statement's
+/// operands; small enough to be returned in two registers.
 struct Form {
-  std::uint8_t opcode_count = 0;  // 0, 1 or 2 opcode bytes
   std::uint8_t opcode[2] = {0, 0};
-  /// The two opcode bytes are written as one word: a word may start at 510 of
-  /// a boot sector at most, so they stand or fail together there.
-  bool opcode_word = false;
+  std::uint8_t opcode_count = 0;  // 0, 1 or 2 opcode bytes
   ModRMSource modrm_source = ModRMSource::kNone;
   std::uint8_t modrm = 0;  // the byte, or the reg field 0 to 7 for memory
-  bool wide = false;       // memory: every register form takes 16 bits
   Tail tail = Tail::kNone;
   /// A length pass 2 counts for a statement with no bytes in pass 3, where it
   /// then stops with "Can't create code" (IN/OUT and shifts whose operands fit
   /// none of their forms).
   std::uint8_t counted_only = 0;
-  std::string_view memory;  // memory: the operand text
-  std::string_view value;   // the tail's operand text
+  /// The two opcode bytes are written as one word: a word may start at 510 of
+  /// a boot sector at most, so they stand or fail together there.
+  bool opcode_word : 1 = false;
+  bool wide : 1 = false;              // memory: every register form takes 16 bits
+  bool memory_is_second : 1 = false;  // memory: the operand text is the second
+  bool value_is_second : 1 = false;   // the tail's operand text is the second
   /// Checks of values that only pass 3 makes, before the first byte.
   void (*check)() = nullptr;
 };
+static_assert(sizeof(Form) <= 16);
 
 /// A form of one opcode byte, and of two.
 constexpr Form OpcodeForm(std::uint8_t opcode) {
@@ -77,19 +82,19 @@ constexpr Form RegisterForm(std::uint8_t opcode, std::uint8_t modrm) {
   return form;
 }
 
-/// `opcode` with the memory operand `text` and `reg` in the ModRM's reg field.
-constexpr Form MemoryForm(std::uint8_t opcode, std::string_view text, int reg) {
+/// `opcode` with the memory operand `memory` and `reg` in the ModRM's reg field.
+constexpr Form MemoryForm(std::uint8_t opcode, Operand memory, int reg) {
   Form form = OpcodeForm(opcode);
   form.modrm_source = ModRMSource::kMemory;
   form.modrm = static_cast<std::uint8_t>(reg);
-  form.memory = text;
+  form.memory_is_second = memory == Operand::kSecond;
   return form;
 }
 
-/// `form` followed by `tail`, read from `text`.
-constexpr Form WithTail(Form form, Tail tail, std::string_view text) {
+/// `form` followed by `tail`, read from the operand `value`.
+constexpr Form WithTail(Form form, Tail tail, Operand value) {
   form.tail = tail;
-  form.value = text;
+  form.value_is_second = value == Operand::kSecond;
   return form;
 }
 

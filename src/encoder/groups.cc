@@ -23,8 +23,8 @@ Form GroupForm(std::uint8_t byte_opcode, std::uint8_t group) {
       return RegisterForm(byte_opcode, RegisterModRM(0, group + ByteRegisterNumber(first)));
     case K::WordRegister:
       return RegisterForm(word_opcode, RegisterModRM(0, group + WordRegisterNumber(first)));
-    case K::ByteMemory: return MemoryForm(byte_opcode, first, group / 8);
-    case K::WordMemory: return MemoryForm(word_opcode, first, group / 8);
+    case K::ByteMemory: return MemoryForm(byte_opcode, Operand::kFirst, group / 8);
+    case K::WordMemory: return MemoryForm(word_opcode, Operand::kFirst, group / 8);
     case K::Immediate:
     case K::SegmentRegister: return {};
   }

@@ -77,19 +77,18 @@ void RefuseRegisterAddress() {
 }  // namespace
 
 void LookUpTransferTarget() {
-  const InstructionClass klass = state.Class;
-  if (klass == InstructionClass::NearTransfer || klass == InstructionClass::ShortJump) {
-    LookUpCodeLabel();
-  } else if (klass == InstructionClass::FarTransfer) {
+  if (state.Class == InstructionClass::FarTransfer) {
     LookUpFarLabel();
+  } else {
+    LookUpCodeLabel();
   }
 }
 
 Form SelectNearTransfer() {
   RefuseOperandsPast(1);
   // CALL -> E8, JMP -> E9, then target minus the address of the next instruction
-  return WithTail(OpcodeForm(state.Fields.Mnemonic == "CALL" ? 0xE8 : 0xE9), Tail::kNearDistance,
-                  state.Fields.FirstOperand);
+  const std::uint8_t opcode = state.Fields.Mnemonic == "CALL" ? 0xE8 : 0xE9;
+  return WithTail(OpcodeForm(opcode), Tail::kNearDistance, Operand::kFirst);
 }
 
 Form SelectFarTransfer() {
@@ -101,10 +100,10 @@ Form SelectFarTransfer() {
     // Through a word at a direct address: CALLF -> FF 16, JMPF -> FF 26, address.
     Form form = OpcodeForm(0xFF, call ? 0x16 : 0x26);
     form.opcode_word = true;
-    return WithTail(form, Tail::kDirectAddress, state.Fields.FirstOperand);
+    return WithTail(form, Tail::kDirectAddress, Operand::kFirst);
   }
   // Direct: CALLF -> 9A, JMPF -> EA, then the offset and the segment.
-  return WithTail(OpcodeForm(call ? 0x9A : 0xEA), Tail::kFarPointer, state.Fields.FirstOperand);
+  return WithTail(OpcodeForm(call ? 0x9A : 0xEA), Tail::kFarPointer, Operand::kFirst);
 }
 
 Form SelectShortJump() {
@@ -112,19 +111,19 @@ Form SelectShortJump() {
   // The opcode, then the distance from the next instruction in a byte.
   const WordByteRow* row = FindRow(ShortJumpTable, state.Fields.Mnemonic, state.MnemonicRow);
   return WithTail(row != nullptr ? OpcodeForm(row->Byte) : Form{}, Tail::kShortDistance,
-                  state.Fields.FirstOperand);
+                  Operand::kFirst);
 }
 
 Form SelectReturn() {
   RefuseOperandsPast(1);
   if (state.Fields.FirstOperand.empty()) return OpcodeForm(0xC3);  // RET -> C3
-  return WithTail(OpcodeForm(0xC2), Tail::kWord, state.Fields.FirstOperand);  // RET n -> C2, iw
+  return WithTail(OpcodeForm(0xC2), Tail::kWord, Operand::kFirst);  // RET n -> C2, iw
 }
 
 Form SelectInterrupt() {
   RefuseOperandsPast(1);
   // INT n -> CD, ib (also for 3)
-  return WithTail(OpcodeForm(0xCD), Tail::kByte, state.Fields.FirstOperand);
+  return WithTail(OpcodeForm(0xCD), Tail::kByte, Operand::kFirst);
 }
 
 }  // namespace kestral

@@ -13,6 +13,8 @@ namespace kestral {
 namespace {
 
 using K = OperandKind;
+constexpr Operand kDestination = Operand::kFirst;
+constexpr Operand kSource = Operand::kSecond;
 
 std::uint8_t Plus(std::uint8_t opcode, int n) { return static_cast<std::uint8_t>(opcode + n); }
 
@@ -37,16 +39,16 @@ Form SelectTwoOperand() {
         return RegisterForm(op, RegisterModRM(ByteRegisterNumber(second), d));
       }
       // reg8, mem -> op+2 (TEST: 84), AddressCode + 8*reg, displacement
-      if (sk == K::ByteMemory) return MemoryForm(test ? 0x84 : Plus(op, 2), second, d);
+      if (sk == K::ByteMemory) return MemoryForm(test ? 0x84 : Plus(op, 2), kSource, d);
       if (sk != K::Immediate) return {};
       // AL, imm8 -> op+4, ib (AL and AX are register 0)
-      if (alu && d == 0) return WithTail(OpcodeForm(Plus(op, 4)), Tail::kByte, second);
+      if (alu && d == 0) return WithTail(OpcodeForm(Plus(op, 4)), Tail::kByte, kSource);
       // reg8, imm8 -> 80, C0 + op + reg, ib
-      if (alu) return WithTail(RegisterForm(0x80, RegisterModRM(op / 8, d)), Tail::kByte, second);
+      if (alu) return WithTail(RegisterForm(0x80, RegisterModRM(op / 8, d)), Tail::kByte, kSource);
       // MOV reg8, imm8 -> B0+reg, ib
-      if (mov) return WithTail(OpcodeForm(Plus(0xB0, d)), Tail::kByte, second);
+      if (mov) return WithTail(OpcodeForm(Plus(0xB0, d)), Tail::kByte, kSource);
       // TEST reg8, imm8 -> F6, C0 + reg, ib
-      return WithTail(RegisterForm(0xF6, RegisterModRM(0, d)), Tail::kByte, second);
+      return WithTail(RegisterForm(0xF6, RegisterModRM(0, d)), Tail::kByte, kSource);
     }
     case K::WordRegister: {
       const int d = WordRegisterNumber(first);
@@ -55,41 +57,43 @@ Form SelectTwoOperand() {
         return RegisterForm(Plus(op, 1), RegisterModRM(WordRegisterNumber(second), d));
       }
       // reg16, mem -> op+3 (TEST: 85), AddressCode + 8*reg, displacement
-      if (sk == K::WordMemory) return MemoryForm(test ? 0x85 : Plus(op, 3), second, d);
+      if (sk == K::WordMemory) return MemoryForm(test ? 0x85 : Plus(op, 3), kSource, d);
       // MOV reg16, sreg -> 8C, C0 + 8*sreg + reg
       if (sk == K::SegmentRegister && mov) {
         return RegisterForm(0x8C, RegisterModRM(SegmentRegisterNumber(second), d));
       }
       if (sk != K::Immediate) return {};
       // AX, imm16 -> op+5, iw
-      if (alu && d == 0) return WithTail(OpcodeForm(Plus(op, 5)), Tail::kWord, second);
+      if (alu && d == 0) return WithTail(OpcodeForm(Plus(op, 5)), Tail::kWord, kSource);
       // reg16, imm16 -> 81, C0 + op + reg, iw
-      if (alu) return WithTail(RegisterForm(0x81, RegisterModRM(op / 8, d)), Tail::kWord, second);
+      if (alu) return WithTail(RegisterForm(0x81, RegisterModRM(op / 8, d)), Tail::kWord, kSource);
       // MOV reg16, imm16 -> B8+reg, iw
-      if (mov) return WithTail(OpcodeForm(Plus(0xB8, d)), Tail::kWord, second);
+      if (mov) return WithTail(OpcodeForm(Plus(0xB8, d)), Tail::kWord, kSource);
       // TEST reg16, imm16 -> F7, C0 + reg, iw
-      return WithTail(RegisterForm(0xF7, RegisterModRM(0, d)), Tail::kWord, second);
+      return WithTail(RegisterForm(0xF7, RegisterModRM(0, d)), Tail::kWord, kSource);
     }
     case K::ByteMemory:
       // mem, reg8 -> op, AddressCode + 8*reg, displacement
-      if (sk == K::ByteRegister) return MemoryForm(op, first, ByteRegisterNumber(second));
+      if (sk == K::ByteRegister) return MemoryForm(op, kDestination, ByteRegisterNumber(second));
       // mem8, imm8 -> 80 /op (MOV: C6 /0, TEST: F6 /0), displacement, ib
       if (sk == K::Immediate) {
-        return WithTail(MemoryForm(alu ? 0x80 : mov ? 0xC6 : 0xF6, first, alu ? op / 8 : 0),
-                        Tail::kByte, second);
+        return WithTail(MemoryForm(alu ? 0x80 : mov ? 0xC6 : 0xF6, kDestination, alu ? op / 8 : 0),
+                        Tail::kByte, kSource);
       }
       return {};
     case K::WordMemory:
       // mem, reg16 -> op+1, AddressCode + 8*reg, displacement
-      if (sk == K::WordRegister) return MemoryForm(Plus(op, 1), first, WordRegisterNumber(second));
+      if (sk == K::WordRegister) {
+        return MemoryForm(Plus(op, 1), kDestination, WordRegisterNumber(second));
+      }
       // mem16, imm16 -> 81 /op (MOV: C7 /0, TEST: F7 /0), displacement, iw
       if (sk == K::Immediate) {
-        return WithTail(MemoryForm(alu ? 0x81 : mov ? 0xC7 : 0xF7, first, alu ? op / 8 : 0),
-                        Tail::kWord, second);
+        return WithTail(MemoryForm(alu ? 0x81 : mov ? 0xC7 : 0xF7, kDestination, alu ? op / 8 : 0),
+                        Tail::kWord, kSource);
       }
       // MOV mem, sreg -> 8C, AddressCode + 8*sreg, displacement
       if (sk == K::SegmentRegister && mov) {
-        return MemoryForm(0x8C, first, SegmentRegisterNumber(second));
+        return MemoryForm(0x8C, kDestination, SegmentRegisterNumber(second));
       }
       return {};
     case K::SegmentRegister: {
@@ -101,7 +105,7 @@ Form SelectTwoOperand() {
       }
       // MOV sreg, mem -> 8E, AddressCode + 8*sreg, displacement. A number, a byte
       // register or another segment register has no form.
-      if (IsMemoryKind(sk)) return MemoryForm(0x8E, second, sr);
+      if (IsMemoryKind(sk)) return MemoryForm(0x8E, kSource, sr);
       return {};
     }
     case K::Immediate:

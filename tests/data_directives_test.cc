@@ -79,9 +79,12 @@ TEST_F(EncodeDataDirective, LabelsAndOffsets) {
 }
 
 TEST_F(EncodeDataDirective, StringWithoutClosingQuote) {
-  // Only an equate text cut at its length limit can leave a quote open.
-  EXPECT_EQ(AssembleToHex("Q EQU 'ABCDEFGHIJKLMNOPQ'\nDB Q"), "error: Illigal end of line");
-  EXPECT_EQ(AssembleToHex("Q EQU 'ABCDEFGHIJKLMNOPQ'\nL: DW Q"), "error: Illigal end of line");
+  // An equate text cut at its length limit would leave a quote open: it is
+  // refused whole, before any item is read.
+  EXPECT_EQ(AssembleToHex("Q EQU 'ABCDEFGHIJKLMNOPQ'\nDB Q"),
+            "error: Equate text longer than 16 characters");
+  EXPECT_EQ(AssembleToHex("Q EQU 'ABCDEFGHIJKLMN'\nL: DW Q"),
+            "41 00 42 00 43 00 44 00 45 00 46 00 47 00 48 00 49 00 4A 00 4B 00 4C 00 4D 00 4E 00");
 }
 
 TEST_F(EncodeDataDirective, NothingToEmit) {

@@ -65,9 +65,8 @@ constexpr KindCase kKindCases[] = {
     {"X: DS:", LabelKind::CodeLabel, ""},
     {"X EQU 1", LabelKind::EquateLabel, "1"},
     {"X EQU", LabelKind::EquateLabel, ""},
-    {"X EQU 12 , 34", LabelKind::EquateLabel, "12"},
     {"X EQU \t12 ; twelve", LabelKind::EquateLabel, "12"},
-    {"X EQU 0123456789abcdefGHIJ", LabelKind::EquateLabel, "0123456789ABCDEF"},
+    {"X EQU 0123456789abcdef", LabelKind::EquateLabel, "0123456789ABCDEF"},
     {"x equ 'ab'", LabelKind::EquateLabel, "'ab'"},
     {"X EQU byte[bx+si]", LabelKind::EquateLabel, "BYTE [BX+SI]"},
     {"EQU EQU 7", LabelKind::EquateLabel, "7"},
@@ -103,6 +102,11 @@ const DefineErrorCase kDefineErrorCases[] = {
     {{"ABCDEFGHI: NOP"}, "Label longer than 8 characters"},
     {{"X:ABCDEFGHI NOP"}, "Label longer than 8 characters"},
     {{"NINECHARS EQU 1"}, "Label longer than 8 characters"},
+    // An equate's text is its first operand, whole and alone.
+    {{"X EQU 12 , 34"}, "Operand not used: 34"},
+    {{"X EQU 1,2"}, "Operand not used: 2"},
+    {{"X EQU 0123456789abcdef"}, ""},
+    {{"X EQU 0123456789abcdefG"}, "Equate text longer than 16 characters"},
 };
 
 TEST(DefineLabel, DuplicatesAndLongNames) {

@@ -291,8 +291,8 @@ const EquateCase kEquateCases[] = {
     {{"C EQU 'a'"}, "MOV AL,C", "|MOV|AL|0061"},
     {{"C EQU 'a'"}, "MOV C,AL", "|MOV|'a'|AL"},
     {{"P EQU byte[bx]"}, "INC P", "|INC|BYTE [BX]|"},
-    // The equate text is the first operand, cut to 16 characters.
-    {{"L EQU 0123456789abcdefGH,1"}, "MOV AX,L", "|MOV|AX|0123456789ABCDEF"},
+    // The equate text is the first operand, up to 16 characters.
+    {{"L EQU 0123456789abcdef"}, "MOV AX,L", "|MOV|AX|0123456789ABCDEF"},
     {{"S EQU 'a b'"}, "DB S", "|DB|'a b'|"},
 };
 

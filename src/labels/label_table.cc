@@ -210,8 +210,14 @@ void DefineLabel() {
   if (mnemonic.substr(0, 2) == "DW") kind = LabelKind::WordData;
   if (mnemonic == "DS") kind = LabelKind::ByteData;
   if (mnemonic == "EQU") {
+    // The text is the first operand, whole: nothing after a comma, nothing
+    // past the limit is ever dropped without a word.
+    if (!fields.SecondOperand.empty()) ReportError("Operand not used: " + fields.SecondOperand);
+    if (fields.FirstOperand.size() > kEquateTextLimit) {
+      ReportError("Equate text longer than 16 characters");
+    }
     kind = LabelKind::EquateLabel;
-    equate_text = std::string_view(fields.FirstOperand).substr(0, kEquateTextLimit);
+    equate_text = fields.FirstOperand;
   }
   state.Labels.Append(fields.Label, kind, equate_text);
 }

@@ -51,9 +51,9 @@ TEST_F(EncodeOneByte, EveryRow) {
       {"SCASW", "AF"}, {"INTO", "CE"},  {"IRET", "CF"},  {"XLAT", "D7"},  {"LOCK", "F0"},
       {"REP", "F3"},   {"REPNZ", "F2"}, {"REPZ", "F3"},  {"HLT", "F4"},   {"CMC", "F5"},
       {"CLC", "F8"},   {"STC", "F9"},   {"CLI", "FA"},   {"STI", "FB"},   {"CLD", "FC"},
-      {"STD", "FD"},
+      {"STD", "FD"},   {"REPE", "F3"},  {"REPNE", "F2"},
   };
-  static_assert(std::size(kRows) == 41);
+  static_assert(std::size(kRows) == 43);
   ExpectRows(kRows);
 }
 
@@ -68,6 +68,8 @@ TEST_F(EncodeOneByte, PrefixesStandOnTheirOwnLine) {
       {"REP MOVSB", 3, "Prefix REP stands on its own line, before the instruction"},
       {"L: REPZ CMPSB", 2, "Prefix REPZ stands on its own line, before the instruction"},
       {"REPNZ SCASB", 3, "Prefix REPNZ stands on its own line, before the instruction"},
+      {"REPE CMPSB", 3, "Prefix REPE stands on its own line, before the instruction"},
+      {"L: REPNE SCASB", 2, "Prefix REPNE stands on its own line, before the instruction"},
       {"ES: MOV AX,[BX]", 3, "Prefix ES: stands on its own line, before the instruction"},
       {"L: CS: MOV AX,[BX]", 2, "Prefix CS: stands on its own line, before the instruction"},
       {"SS: X", 3, "Prefix SS: stands on its own line, before the instruction"},
@@ -244,6 +246,11 @@ TEST_F(EncodeShift, Forms) {
       {"SAR BYTE [1234],1", "D0 3E 34 12"},
       {"RCR [BX],AL", "D2 1F"},
       {"SHL AX,DX", "D3 E0"},  // any count that is not a number means CL
+      // SAL is SHL: reg field 4.
+      {"SAL AX,1", "D1 E0"},
+      {"SAL BL,CL", "D2 E3"},
+      {"SAL BYTE [BX],1", "D0 27"},
+      {"SAL WORD [BX+12],CL", "D3 67 12"},
   };
   ExpectRows(kRows);
   constexpr StopCase kStops[] = {

@@ -189,8 +189,7 @@ TEST(ReadSourceLine, Errors) {
 }
 
 TEST(ReadSourceLine, EveryListedWordHasAClassOrIsUnknown) {
-  constexpr std::string_view kWithoutClass[] = {"ESC",  "LEA",   "LES", "LOOPE", "LOOPNE",
-                                                "REPE", "REPNE", "SAL", "XCHG"};
+  constexpr std::string_view kWithoutClass[] = {"ESC", "LEA", "LES", "XCHG"};
   for (std::string_view word : MnemonicList) {
     SCOPED_TRACE(word);
     ResetAssemblyState();
@@ -458,7 +457,7 @@ TEST_F(ReadSourceLineRun, ErrorReportShowsTheLineAsItStands) {
 
 TEST_F(ReadSourceLineRun, WordsWithoutClassStopInPassOne) {
   for (const char* word :
-       {"ESC", "LEA", "LES", "LOOPE", "LOOPNE", "REPE", "REPNE", "SAL", "XCHG"}) {
+       {"ESC", "LEA", "LES", "XCHG"}) {
     SCOPED_TRACE(word);
     std::string lower = word;
     for (char& c : lower) c = static_cast<char>(c - 'A' + 'a');

@@ -36,7 +36,7 @@ TEST(Tables, OneByteRowsInListedOrder) {
              "CWD 99h WAIT 9Bh PUSHF 9Ch POPF 9Dh SAHF 9Eh LAHF 9Fh MOVSB A4h MOVSW A5h "
              "CMPSB A6h CMPSW A7h STOSB AAh STOSW ABh LODSB ACh LODSW ADh SCASB AEh SCASW AFh "
              "INTO CEh IRET CFh XLAT D7h LOCK F0h REP F3h REPNZ F2h REPZ F3h HLT F4h CMC F5h "
-             "CLC F8h STC F9h CLI FAh STI FBh CLD FCh STD FDh");
+             "CLC F8h STC F9h CLI FAh STI FBh CLD FCh STD FDh REPE F3h REPNE F2h");
 }
 
 TEST(Tables, ShortJumpRowsInListedOrder) {
@@ -44,14 +44,14 @@ TEST(Tables, ShortJumpRowsInListedOrder) {
              "JBE 76h JNA 76h JB 72h JC 72h JNAE 72h JO 70h JNO 71h JNB 73h JAE 73h JNC 73h "
              "JZ 74h JE 74h JNZ 75h JNE 75h JA 77h JNBE 77h JS 78h JNS 79h JPE 7Ah JP 7Ah "
              "JPO 7Bh JNP 7Bh JL 7Ch JNGE 7Ch JGE 7Dh JNL 7Dh JLE 7Eh JNG 7Eh JG 7Fh JNLE 7Fh "
-             "LOOPNZ E0h LOOPZ E1h LOOP E2h JCXZ E3h JMPS EBh");
+             "LOOPNZ E0h LOOPZ E1h LOOP E2h JCXZ E3h JMPS EBh LOOPNE E0h LOOPE E1h");
 }
 
 TEST(Tables, GroupRows) {
   ExpectRows(AluTable,
              "ADD 00h OR 08h ADC 10h SBB 18h AND 20h SUB 28h XOR 30h CMP 38h TEST 84h MOV 88h");
   ExpectRows(UnaryGroupTable, "NOT 10h NEG 18h MUL 20h IMUL 28h DIV 30h IDIV 38h");
-  ExpectRows(ShiftTable, "ROL 00h ROR 08h RCL 10h RCR 18h SHL 20h SHR 28h SAR 38h");
+  ExpectRows(ShiftTable, "ROL 00h ROR 08h RCL 10h RCR 18h SHL 20h SHR 28h SAR 38h SAL 20h");
 }
 
 TEST(Tables, MnemonicListHasTheListedWords) {

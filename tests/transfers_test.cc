@@ -89,8 +89,9 @@ TEST_F(EncodeShortJump, EveryMnemonic) {
       {"JGE 100", "7D FE"},  {"JNL 100", "7D FE"},  {"JLE 100", "7E FE"},    {"JNG 100", "7E FE"},
       {"JG 100", "7F FE"},   {"JNLE 100", "7F FE"}, {"LOOPNZ 100", "E0 FE"}, {"LOOPZ 100", "E1 FE"},
       {"LOOP 100", "E2 FE"}, {"JCXZ 100", "E3 FE"}, {"JMPS 100", "EB FE"},
+      {"LOOPNE 100", "E0 FE"}, {"LOOPE 100", "E1 FE"},
   };
-  static_assert(std::size(kRows) == 35);
+  static_assert(std::size(kRows) == 37);
   ExpectRows(kRows);
 }
 

@@ -21,11 +21,11 @@ void RefuseNonWordDestination() {
 
 void RefuseBytePush() { ReportError("Cannot push registerbytes"); }
 
-// A prefix (ES: CS: SS: DS: LOCK REP REPZ REPNZ) stands on its own line,
-// before the instruction it modifies.
+// A prefix (ES: CS: SS: DS: LOCK REP REPZ REPE REPNZ REPNE) stands on its
+// own line, before the instruction it modifies.
 void RefusePrefixOperand() {
   static constexpr std::string_view kPrefixes[] = {
-      "ES:", "CS:", "SS:", "DS:", "LOCK", "REP", "REPZ", "REPNZ"};
+      "ES:", "CS:", "SS:", "DS:", "LOCK", "REP", "REPZ", "REPE", "REPNZ", "REPNE"};
   const LineFields& f = state.Fields;
   if (FindWord(kPrefixes, f.Mnemonic) < 0) return;
   if (!f.FirstOperand.empty() || !f.SecondOperand.empty()) {

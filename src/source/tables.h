@@ -36,6 +36,7 @@ inline constexpr WordByteRow OneByteTable[] = {
     {"LOCK",  0xF0}, {"REP",   0xF3}, {"REPNZ", 0xF2}, {"REPZ",  0xF3}, {"HLT",   0xF4},
     {"CMC",   0xF5}, {"CLC",   0xF8}, {"STC",   0xF9}, {"CLI",   0xFA}, {"STI",   0xFB},
     {"CLD",   0xFC}, {"STD",   0xFD},
+    {"REPE",  0xF3}, {"REPNE", 0xF2},  // the other names of REPZ and REPNZ
 };
 
 /// Jumps with one opcode byte and an 8-bit relative displacement.
@@ -49,6 +50,7 @@ inline constexpr WordByteRow ShortJumpTable[] = {
     {"JL",   0x7C}, {"JNGE", 0x7C}, {"JGE",  0x7D}, {"JNL",  0x7D}, {"JLE",  0x7E},
     {"JNG",  0x7E}, {"JG",   0x7F}, {"JNLE", 0x7F}, {"LOOPNZ", 0xE0}, {"LOOPZ", 0xE1},
     {"LOOP", 0xE2}, {"JCXZ", 0xE3}, {"JMPS", 0xEB},
+    {"LOOPNE", 0xE0}, {"LOOPE", 0xE1},  // the other names of LOOPNZ and LOOPZ
 };
 
 inline constexpr std::string_view DataDirectiveNames[] = {"DB", "DBE", "DS", "DW", "DWE"};
@@ -58,10 +60,11 @@ inline constexpr WordByteRow UnaryGroupTable[] = {
     {"NOT", 0x10}, {"NEG", 0x18}, {"MUL", 0x20}, {"IMUL", 0x28}, {"DIV", 0x30}, {"IDIV", 0x38},
 };
 
-/// The reg field (times 8) of the shift and rotate group D0h to D3h; 6 (SAL) has no row.
+/// The reg field (times 8) of the shift and rotate group D0h to D3h. SAL is
+/// SHL (reg 4), as the 8086 manuals encode it; reg 6 has no row.
 inline constexpr WordByteRow ShiftTable[] = {
     {"ROL", 0x00}, {"ROR", 0x08}, {"RCL", 0x10}, {"RCR", 0x18},
-    {"SHL", 0x20}, {"SHR", 0x28}, {"SAR", 0x38},
+    {"SHL", 0x20}, {"SHR", 0x28}, {"SAR", 0x38}, {"SAL", 0x20},
 };
 
 inline constexpr std::string_view ByteRegisterNames[] = {"AL", "CL", "DL", "BL",
@@ -93,11 +96,11 @@ inline constexpr std::string_view MnemonicList[] = {
 // clang-format on
 
 static_assert(std::size(AluTable) == 10);
-static_assert(std::size(OneByteTable) == 41);
-static_assert(std::size(ShortJumpTable) == 35);
+static_assert(std::size(OneByteTable) == 43);
+static_assert(std::size(ShortJumpTable) == 37);
 static_assert(std::size(DataDirectiveNames) == 5);
 static_assert(std::size(UnaryGroupTable) == 6);
-static_assert(std::size(ShiftTable) == 7);
+static_assert(std::size(ShiftTable) == 8);
 static_assert(std::size(StackRegisterNames) == 12);
 static_assert(std::size(MnemonicList) == 128);
 

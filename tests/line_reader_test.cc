@@ -227,7 +227,8 @@ TEST(ReadSourceLine, ClassOfEachFamily) {
                            {"LDS", InstructionClass::LoadPointer},
                            {"PUSH", InstructionClass::StackOp},
                            {"POP", InstructionClass::StackOp},
-                           {"RET", InstructionClass::Return}});
+                           {"RET", InstructionClass::Return},
+                           {"RETF", InstructionClass::Return}});
   for (const Row& row : rows) {
     SCOPED_TRACE(row.word);
     ResetAssemblyState();

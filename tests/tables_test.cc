@@ -64,7 +64,7 @@ TEST(Tables, MnemonicListHasTheListedWords) {
       "NOT, OR, OUT, POP, POPF, PUSH, PUSHF, RCL, RCR, REP, REPE, REPNE, REPNZ, REPZ, RET, "
       "ROL, ROR, SAHF, SAL, SAR, SBB, SCASB, SCASW, SHL, SHR, STC, STD, STI, STOSB, STOSW, "
       "SUB, TEST, WAIT, XCHG, XLAT, XOR, JMPS, JMPF, CALLF, DB, DW, DBE, DWE, DS, ES:, CS:, "
-      "SS:, DS:";
+      "SS:, DS:, RETF";
   for (char& c : listed) {
     if (c == ',') c = ' ';
   }

@@ -127,6 +127,14 @@ TEST_F(EncodeReturn, WithAndWithoutCount) {
       {"RET 4", "C2 04 00"},
       {"RET 1234", "C2 34 12"},
       {"RET X", "error: Undefinied label: X"},
+      {"RETF", "CB"},
+      {"RETF 4", "CA 04 00"},
+      {"RETF 1234", "CA 34 12"},
+      // Alone on a line it is the instruction, not a label.
+      {"NOP\nRETF\nNOP", "90 CB 90"},
+      {"L: RETF", "CB"},
+      {"RETF: RETF", "CB"},
+      {"RETF 4,2", "error: Operand not used: 2"},
   };
   ExpectRows(kRows);
 }

@@ -116,8 +116,12 @@ Form SelectShortJump() {
 
 Form SelectReturn() {
   RefuseOperandsPast(1);
-  if (state.Fields.FirstOperand.empty()) return OpcodeForm(0xC3);  // RET -> C3
-  return WithTail(OpcodeForm(0xC2), Tail::kWord, Operand::kFirst);  // RET n -> C2, iw
+  // The far return is the near one's opcode + 8.
+  const std::uint8_t far = state.Fields.Mnemonic == "RETF" ? 0x08 : 0x00;
+  // RET -> C3, RETF -> CB
+  if (state.Fields.FirstOperand.empty()) return OpcodeForm(static_cast<std::uint8_t>(0xC3 + far));
+  // RET n -> C2, iw; RETF n -> CA, iw
+  return WithTail(OpcodeForm(static_cast<std::uint8_t>(0xC2 + far)), Tail::kWord, Operand::kFirst);
 }
 
 Form SelectInterrupt() {

@@ -26,7 +26,8 @@ struct WordClass {
 
 constexpr WordClass kWordClasses[] = {
     {"PUSH", InstructionClass::StackOp},      {"POP", InstructionClass::StackOp},
-    {"RET", InstructionClass::Return},        {"EQU", InstructionClass::Equate},
+    {"RET", InstructionClass::Return},        {"RETF", InstructionClass::Return},
+    {"EQU", InstructionClass::Equate},
     {"INT", InstructionClass::Interrupt},     {"CALL", InstructionClass::NearTransfer},
     {"JMP", InstructionClass::NearTransfer},  {"CALLF", InstructionClass::FarTransfer},
     {"JMPF", InstructionClass::FarTransfer},  {"INC", InstructionClass::IncDec},

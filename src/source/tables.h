@@ -90,7 +90,7 @@ inline constexpr std::string_view MnemonicList[] = {
     "REPE",  "REPNE", "REPNZ",  "REPZ",  "RET",   "ROL",   "ROR",   "SAHF",  "SAL",   "SAR",
     "SBB",   "SCASB", "SCASW",  "SHL",   "SHR",   "STC",   "STD",   "STI",   "STOSB", "STOSW",
     "SUB",   "TEST",  "WAIT",   "XCHG",  "XLAT",  "XOR",   "JMPS",  "JMPF",  "CALLF", "DB",
-    "DW",    "DBE",   "DWE",    "DS",    "ES:",   "CS:",   "SS:",   "DS:",
+    "DW",    "DBE",   "DWE",    "DS",    "ES:",   "CS:",   "SS:",   "DS:",   "RETF",
 };
 
 // clang-format on
@@ -102,7 +102,7 @@ static_assert(std::size(DataDirectiveNames) == 5);
 static_assert(std::size(UnaryGroupTable) == 6);
 static_assert(std::size(ShiftTable) == 8);
 static_assert(std::size(StackRegisterNames) == 12);
-static_assert(std::size(MnemonicList) == 128);
+static_assert(std::size(MnemonicList) == 129);
 
 template <std::size_t N>
 constexpr bool NoWordTwice(const WordByteRow (&rows)[N]) {

@@ -143,9 +143,21 @@ TEST_F(EncodeLoadPointer, Forms) {
       {"LDS DI,WORD [BP+SI]", "C5 3A"},
       {"LDS AX,[BX+1234]", "C5 87 34 12"},
       {"LDS BX,PTR\nPTR DW 0 0", "C5 1E 04 01 00 00 00 00"},
+      // LES and LEA take the same operands.
+      {"LES DI,[BX]", "C4 3F"},
+      {"LES BX,[BP+12]", "C4 5E 12"},
+      {"LES AX,WORD [1234]", "C4 06 34 12"},
+      {"LES SI,PTR\nPTR DW 0 0", "C4 36 04 01 00 00 00 00"},
+      {"LEA SI,[BX+SI+4]", "8D 70 04"},
+      {"LEA DI,[BP]", "8D 7E 00"},
+      {"LEA AX,[BX+1234]", "8D 87 34 12"},
+      {"LEA DX,[DI-2]", "8D 55 FE"},
+      {"LEA CX,WORD [1234]", "8D 0E 34 12"},
+      {"LEA BX,[OFFSET(T)+SI]\nT DB 0", "8D 9C 04 01 00"},
+      {"LEA DX,MSG\nMSG DB 0", "8D 16 04 01 00"},  // a byte label's address as well
   };
   ExpectRows(kRows);
-  // LDS loads from memory only.
+  // LDS, LES and LEA take memory only, into a word register.
   constexpr StopCase kStops[] = {
       {"LDS AL,[BX]", 3, "Destination should be a registerword"},
       {"L: LDS AL,[BX]", 3, "Destination should be a registerword"},
@@ -156,6 +168,12 @@ TEST_F(EncodeLoadPointer, Forms) {
       {"L: LDS SI,1234", 2, "Illigal combination"},
       {"LDS SI,DS", 3, "Can't create code"},
       {"L: LDS SI,DS", 2, "Illigal combination"},
+      {"LES CL,[BX]", 3, "Destination should be a registerword"},
+      {"L: LEA BYTE [BX],WORD [SI]", 3, "Destination should be a registerword"},
+      {"LEA DS,[BX]", 3, "Destination should be a registerword"},
+      {"LEA SI,DI", 3, "Can't create code"},
+      {"L: LEA SI,DI", 2, "Illigal combination"},
+      {"L: LES SI,1234", 2, "Illigal combination"},
   };
   ExpectStops(kStops);
 }

@@ -189,7 +189,7 @@ TEST(ReadSourceLine, Errors) {
 }
 
 TEST(ReadSourceLine, EveryListedWordHasAClassOrIsUnknown) {
-  constexpr std::string_view kWithoutClass[] = {"ESC", "LEA", "LES", "XCHG"};
+  constexpr std::string_view kWithoutClass[] = {"ESC", "XCHG"};
   for (std::string_view word : MnemonicList) {
     SCOPED_TRACE(word);
     ResetAssemblyState();
@@ -212,6 +212,9 @@ TEST(ReadSourceLine, ClassOfEachFamily) {
   for (const auto& row : ShortJumpTable) rows.push_back({row.Word, InstructionClass::ShortJump});
   for (const auto& row : UnaryGroupTable) rows.push_back({row.Word, InstructionClass::UnaryGroup});
   for (const auto& row : ShiftTable) rows.push_back({row.Word, InstructionClass::Shift});
+  for (const auto& row : LoadPointerTable) {
+    rows.push_back({row.Word, InstructionClass::LoadPointer});
+  }
   for (auto word : DataDirectiveNames) rows.push_back({word, InstructionClass::DataDirective});
   rows.insert(rows.end(), {{"AAD", InstructionClass::AsciiAdjust},
                            {"AAM", InstructionClass::AsciiAdjust},
@@ -224,7 +227,6 @@ TEST(ReadSourceLine, ClassOfEachFamily) {
                            {"INC", InstructionClass::IncDec},
                            {"DEC", InstructionClass::IncDec},
                            {"INT", InstructionClass::Interrupt},
-                           {"LDS", InstructionClass::LoadPointer},
                            {"PUSH", InstructionClass::StackOp},
                            {"POP", InstructionClass::StackOp},
                            {"RET", InstructionClass::Return},
@@ -458,7 +460,7 @@ TEST_F(ReadSourceLineRun, ErrorReportShowsTheLineAsItStands) {
 
 TEST_F(ReadSourceLineRun, WordsWithoutClassStopInPassOne) {
   for (const char* word :
-       {"ESC", "LEA", "LES", "XCHG"}) {
+       {"ESC", "XCHG"}) {
     SCOPED_TRACE(word);
     std::string lower = word;
     for (char& c : lower) c = static_cast<char>(c - 'A' + 'a');

@@ -52,6 +52,7 @@ TEST(Tables, GroupRows) {
              "ADD 00h OR 08h ADC 10h SBB 18h AND 20h SUB 28h XOR 30h CMP 38h TEST 84h MOV 88h");
   ExpectRows(UnaryGroupTable, "NOT 10h NEG 18h MUL 20h IMUL 28h DIV 30h IDIV 38h");
   ExpectRows(ShiftTable, "ROL 00h ROR 08h RCL 10h RCR 18h SHL 20h SHR 28h SAR 38h SAL 20h");
+  ExpectRows(LoadPointerTable, "LDS C5h LES C4h LEA 8Dh");
 }
 
 TEST(Tables, MnemonicListHasTheListedWords) {

@@ -90,10 +90,12 @@ Form SelectPortIO() {
 
 Form SelectLoadPointer() {
   const bool word_register = state.FirstKind == K::WordRegister;
-  // LDS reg16, mem -> C5, AddressCode + 8*reg, displacement; a number or a
-  // register as the source has no form.
+  const std::uint8_t opcode =
+      FindRow(LoadPointerTable, state.Fields.Mnemonic, state.MnemonicRow)->Byte;
+  // LDS reg16, mem -> C5, LES -> C4, LEA -> 8D, then AddressCode + 8*reg and
+  // the displacement; a number or a register as the source has no form.
   Form form = IsMemoryKind(state.SecondKind)
-                  ? MemoryForm(0xC5, Operand::kSecond,
+                  ? MemoryForm(opcode, Operand::kSecond,
                                word_register ? WordRegisterNumber(state.Fields.FirstOperand) : 0)
                   : Form{};
   if (!word_register) form.check = RefuseNonWordDestination;

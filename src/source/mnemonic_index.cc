@@ -16,7 +16,7 @@ struct TableClass {
 constexpr TableClass kTableClasses[] = {
     {AluTable, InstructionClass::TwoOperand},        {OneByteTable, InstructionClass::OneByte},
     {ShortJumpTable, InstructionClass::ShortJump},   {UnaryGroupTable, InstructionClass::UnaryGroup},
-    {ShiftTable, InstructionClass::Shift},
+    {ShiftTable, InstructionClass::Shift},           {LoadPointerTable, InstructionClass::LoadPointer},
 };
 
 struct WordClass {
@@ -33,7 +33,7 @@ constexpr WordClass kWordClasses[] = {
     {"JMPF", InstructionClass::FarTransfer},  {"INC", InstructionClass::IncDec},
     {"DEC", InstructionClass::IncDec},        {"IN", InstructionClass::PortIO},
     {"OUT", InstructionClass::PortIO},        {"AAD", InstructionClass::AsciiAdjust},
-    {"AAM", InstructionClass::AsciiAdjust},   {"LDS", InstructionClass::LoadPointer},
+    {"AAM", InstructionClass::AsciiAdjust},
 };
 
 }  // namespace

@@ -67,6 +67,12 @@ inline constexpr WordByteRow ShiftTable[] = {
     {"SHL", 0x20}, {"SHR", 0x28}, {"SAR", 0x38}, {"SAL", 0x20},
 };
 
+/// The opcodes of the instructions that take a word register and a memory
+/// operand: LDS and LES load a far pointer, LEA the operand's offset.
+inline constexpr WordByteRow LoadPointerTable[] = {
+    {"LDS", 0xC5}, {"LES", 0xC4}, {"LEA", 0x8D},
+};
+
 inline constexpr std::string_view ByteRegisterNames[] = {"AL", "CL", "DL", "BL",
                                                          "AH", "CH", "DH", "BH"};
 inline constexpr std::string_view WordRegisterNames[] = {"AX", "CX", "DX", "BX",
@@ -101,6 +107,7 @@ static_assert(std::size(ShortJumpTable) == 37);
 static_assert(std::size(DataDirectiveNames) == 5);
 static_assert(std::size(UnaryGroupTable) == 6);
 static_assert(std::size(ShiftTable) == 8);
+static_assert(std::size(LoadPointerTable) == 3);
 static_assert(std::size(StackRegisterNames) == 12);
 static_assert(std::size(MnemonicList) == 129);
 
@@ -119,7 +126,8 @@ constexpr bool NoWordTwice(const std::string_view (&words)[N]) {
   return true;
 }
 static_assert(NoWordTwice(AluTable) && NoWordTwice(OneByteTable) && NoWordTwice(ShortJumpTable));
-static_assert(NoWordTwice(UnaryGroupTable) && NoWordTwice(ShiftTable));
+static_assert(NoWordTwice(UnaryGroupTable) && NoWordTwice(ShiftTable) &&
+              NoWordTwice(LoadPointerTable));
 static_assert(NoWordTwice(MnemonicList));
 
 /// True when the words are equal; the length and the first character, which

@@ -32,6 +32,7 @@ enum class InstructionClass : std::uint8_t {
   StackOp = 13,
   Return = 14,
   Shift = 15,
+  Exchange = 16,
 };
 
 enum class OperandKind : std::uint8_t {

@@ -24,10 +24,11 @@ cat > "$work/sample.asm" << 'EOF2'
 START:  MOV AX,[BX+12] ; note
 MSG     DB 'Hi' 0D 0A
 -
-        XCHG AX,BX
+        ESC AX,BX
         NOP ;don't
         NOP ; say 'hi'
         DB ';' ; it's ' fine
+        XCHG AX,BX
 EOF2
 # line, column, expected syntax group
 probes="1 1 kestralLabel
@@ -43,7 +44,8 @@ probes="1 1 kestralLabel
 5 13 kestralCommentQuote
 6 13 kestralComment
 7 12 kestralString
-7 16 kestralComment"
+7 16 kestralComment
+8 9 kestralMnemonic"
 run_vim -c "let g:out = []" \
   -c "for p in split('$(echo "$probes" | tr '\n' ',')', ',') | let f = split(p) | call add(g:out, p . ' ' . synIDattr(synID(str2nr(f[0]), str2nr(f[1]), 1), 'name')) | endfor" \
   -c "call add(g:out, 'filetype ' . &filetype . ' ' . &filetype)" \

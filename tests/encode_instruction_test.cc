@@ -11,6 +11,7 @@ namespace {
 
 class EncodeTwoOperand : public AssemblerTest {};
 class EncodeInstruction : public AssemblerTest {};
+class EncodeExchange : public AssemblerTest {};
 
 TEST_F(EncodeTwoOperand, RegisterToRegister) {
   // The source register goes into the reg field, the destination into r/m.
@@ -196,6 +197,41 @@ TEST_F(EncodeTwoOperand, StopsAfterTheBytesBeforeIt) {
   RunResult result = Assemble("NOP\nMOV DS,5\n");
   EXPECT_EQ(result.exit_code, 1);
   EXPECT_EQ(ToHex(result.com), "90");
+}
+
+TEST_F(EncodeExchange, Forms) {
+  constexpr EncodeCase kRows[] = {
+      // A word register with AX: one byte, 90h + reg, in either order.
+      {"XCHG AX,AX", "90"}, {"XCHG AX,CX", "91"}, {"XCHG DX,AX", "92"},
+      {"XCHG BX,AX", "93"}, {"XCHG AX,BX", "93"}, {"XCHG AX,SP", "94"},
+      {"XCHG BP,AX", "95"}, {"XCHG AX,SI", "96"}, {"XCHG DI,AX", "97"},
+      // Other registers: the ModRM as MOV builds it, source in the reg field.
+      {"XCHG BX,CX", "87 CB"}, {"XCHG SI,DI", "87 FE"}, {"XCHG SP,BP", "87 EC"},
+      {"XCHG AL,CL", "86 C8"}, {"XCHG CL,AL", "86 C1"}, {"XCHG AH,AL", "86 C4"},
+      {"XCHG BH,DL", "86 D7"},
+      // A register and memory, in either order.
+      {"XCHG AX,[BX]", "87 07"},
+      {"XCHG [BX],AX", "87 07"},
+      {"XCHG SI,WORD [1234]", "87 36 34 12"},
+      {"XCHG WORD [BP+SI+12],DX", "87 52 12"},
+      {"XCHG CL,[DI+1234]", "86 8D 34 12"},
+      {"XCHG BYTE [BP],AH", "86 66 00"},
+      {"XCHG AL,B\nB DB 5", "86 06 04 01 05"},
+      {"XCHG W,BX\nW DW 5", "87 1E 04 01 05 00"},
+  };
+  ExpectRows(kRows);
+}
+
+TEST_F(EncodeExchange, PairsWithoutForm) {
+  constexpr std::string_view kStatements[] = {
+      "XCHG AX,5", "XCHG AL,BX", "XCHG AX,DS", "XCHG ES,AX", "XCHG [BX],[SI]",
+      "XCHG [BX],5", "XCHG AL,WORD [BX]", "XCHG WORD [BX],CL", "XCHG AX", "XCHG",
+  };
+  for (std::string_view statement : kStatements) {
+    SCOPED_TRACE(statement);
+    EXPECT_EQ(AssembleToHex(statement), "error: Can't create code");
+    EXPECT_EQ(AssembleToHex("L: " + std::string(statement)), "error: Illigal combination");
+  }
 }
 
 TEST_F(EncodeInstruction, EquateAndEmptyLinesWriteNothing) {

@@ -189,7 +189,7 @@ TEST(ReadSourceLine, Errors) {
 }
 
 TEST(ReadSourceLine, EveryListedWordHasAClassOrIsUnknown) {
-  constexpr std::string_view kWithoutClass[] = {"ESC", "XCHG"};
+  constexpr std::string_view kWithoutClass[] = {"ESC"};
   for (std::string_view word : MnemonicList) {
     SCOPED_TRACE(word);
     ResetAssemblyState();
@@ -230,7 +230,8 @@ TEST(ReadSourceLine, ClassOfEachFamily) {
                            {"PUSH", InstructionClass::StackOp},
                            {"POP", InstructionClass::StackOp},
                            {"RET", InstructionClass::Return},
-                           {"RETF", InstructionClass::Return}});
+                           {"RETF", InstructionClass::Return},
+                           {"XCHG", InstructionClass::Exchange}});
   for (const Row& row : rows) {
     SCOPED_TRACE(row.word);
     ResetAssemblyState();
@@ -452,15 +453,15 @@ TEST_F(ReadSourceLineRun, ErrorReportShowsTheLineAsItStands) {
   EXPECT_NE(run.console.find("String not closed\nError in line 1:\ndb 'abc \n"), std::string::npos)
       << run.console;
 
-  run = Assemble("start: xchg ax,bx ; swap\n");
-  EXPECT_NE(run.console.find("Unknown command: XCHG\nError in line 1:\nSTART: XCHG AX,BX \n"),
+  run = Assemble("start: esc ax,bx ; swap\n");
+  EXPECT_NE(run.console.find("Unknown command: ESC\nError in line 1:\nSTART: ESC AX,BX \n"),
             std::string::npos)
       << run.console;
 }
 
 TEST_F(ReadSourceLineRun, WordsWithoutClassStopInPassOne) {
-  for (const char* word :
-       {"ESC", "XCHG"}) {
+  // ESC, the coprocessor escape, is the one listed word without a form.
+  for (const char* word : {"ESC"}) {
     SCOPED_TRACE(word);
     std::string lower = word;
     for (char& c : lower) c = static_cast<char>(c - 'A' + 'a');

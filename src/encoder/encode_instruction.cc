@@ -32,6 +32,7 @@ Form SelectForm() {
     case InstructionClass::StackOp: return SelectStackOp();
     case InstructionClass::Return: return SelectReturn();
     case InstructionClass::Shift: return SelectShift();
+    case InstructionClass::Exchange: return SelectExchange();
   }
   return {};
 }

@@ -2,7 +2,8 @@
 // derived from it: +1 for word operands, +2 with the direction bit (memory
 // source), +4/+5 for the accumulator with an immediate, and 80h/81h with the
 // base as reg field. The source register goes into the reg field of the
-// register-to-register forms, the destination into r/m.
+// register-to-register forms, the destination into r/m. XCHG builds its
+// ModRM byte as MOV does, under 86h/87h.
 #include "encoder/two_operand.h"
 
 #include "assembly_state.h"
@@ -110,6 +111,40 @@ Form SelectTwoOperand() {
     }
     case K::Immediate:
       return {};
+  }
+  return {};
+}
+
+Form SelectExchange() {
+  const LineFields& f = state.Fields;
+  const K fk = state.FirstKind;
+  const K sk = state.SecondKind;
+  if (fk == K::WordRegister && sk == K::WordRegister) {
+    const int d = WordRegisterNumber(f.FirstOperand);
+    const int s = WordRegisterNumber(f.SecondOperand);
+    // XCHG AX, reg16 and XCHG reg16, AX -> 90+reg (XCHG AX,AX is NOP, 90)
+    if (d == 0 || s == 0) return OpcodeForm(Plus(0x90, d + s));
+    // XCHG reg16, reg16 -> 87, C0 + 8*src + dst
+    return RegisterForm(0x87, RegisterModRM(s, d));
+  }
+  // XCHG reg8, reg8 -> 86, C0 + 8*src + dst
+  if (fk == K::ByteRegister && sk == K::ByteRegister) {
+    return RegisterForm(0x86, RegisterModRM(ByteRegisterNumber(f.SecondOperand),
+                                            ByteRegisterNumber(f.FirstOperand)));
+  }
+  // XCHG reg, mem and XCHG mem, reg -> 86 (byte) / 87 (word), AddressCode +
+  // 8*reg, displacement
+  if (fk == K::ByteRegister && sk == K::ByteMemory) {
+    return MemoryForm(0x86, kSource, ByteRegisterNumber(f.FirstOperand));
+  }
+  if (fk == K::WordRegister && sk == K::WordMemory) {
+    return MemoryForm(0x87, kSource, WordRegisterNumber(f.FirstOperand));
+  }
+  if (fk == K::ByteMemory && sk == K::ByteRegister) {
+    return MemoryForm(0x86, kDestination, ByteRegisterNumber(f.SecondOperand));
+  }
+  if (fk == K::WordMemory && sk == K::WordRegister) {
+    return MemoryForm(0x87, kDestination, WordRegisterNumber(f.SecondOperand));
   }
   return {};
 }

@@ -33,7 +33,7 @@ constexpr WordClass kWordClasses[] = {
     {"JMPF", InstructionClass::FarTransfer},  {"INC", InstructionClass::IncDec},
     {"DEC", InstructionClass::IncDec},        {"IN", InstructionClass::PortIO},
     {"OUT", InstructionClass::PortIO},        {"AAD", InstructionClass::AsciiAdjust},
-    {"AAM", InstructionClass::AsciiAdjust},
+    {"AAM", InstructionClass::AsciiAdjust},   {"XCHG", InstructionClass::Exchange},
 };
 
 }  // namespace

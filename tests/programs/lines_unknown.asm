@@ -1,4 +1,4 @@
-; XCHG is a listed word without a class.
+; ESC is a listed word without a class.
 start: nop
-	xchg ax,bx ; swap
+	esc ax,bx ; swap
 RET

@@ -30,21 +30,22 @@ syn keyword kestralDirective   DB DW DBE DWE EQU
 
 " Prefixes stand on a line of their own.
 syn match   kestralPrefix      "\<[ECSD]S:"
-syn keyword kestralPrefix      LOCK REP REPZ REPNZ
+syn keyword kestralPrefix      LOCK REP REPZ REPE REPNZ REPNE
 
 syn keyword kestralMnemonic    ADD OR ADC SBB AND SUB XOR CMP TEST MOV
-syn keyword kestralMnemonic    CALL JMP CALLF JMPF JMPS RET INT
+syn keyword kestralMnemonic    CALL JMP CALLF JMPF JMPS RET RETF INT
 syn keyword kestralMnemonic    JO JNO JB JC JNAE JNB JAE JNC JZ JE JNZ JNE JBE JNA JA JNBE
 syn keyword kestralMnemonic    JS JNS JPE JP JPO JNP JL JNGE JGE JNL JLE JNG JG JNLE
-syn keyword kestralMnemonic    LOOP LOOPZ LOOPNZ JCXZ
+syn keyword kestralMnemonic    LOOP LOOPZ LOOPE LOOPNZ LOOPNE JCXZ
 syn keyword kestralMnemonic    DAA DAS AAA AAS NOP CBW CWD WAIT PUSHF POPF SAHF LAHF
 syn keyword kestralMnemonic    MOVSB MOVSW CMPSB CMPSW STOSB STOSW LODSB LODSW SCASB SCASW
 syn keyword kestralMnemonic    INTO IRET XLAT HLT CMC CLC STC CLI STI CLD STD
-syn keyword kestralMnemonic    AAD AAM IN OUT INC DEC LDS NOT NEG MUL IMUL DIV IDIV
-syn keyword kestralMnemonic    PUSH POP ROL ROR RCL RCR SHL SHR SAR
+syn keyword kestralMnemonic    AAD AAM IN OUT INC DEC LDS LES LEA NOT NEG MUL IMUL DIV IDIV
+syn keyword kestralMnemonic    PUSH POP ROL ROR RCL RCR SHL SAL SHR SAR XCHG
 
-" 8086 words that the assembler does not encode: they stop the run.
-syn keyword kestralUnsupported ESC LEA LES LOOPE LOOPNE REPE REPNE SAL XCHG
+" The 8086 word that the assembler does not encode, the coprocessor escape:
+" it stops the run.
+syn keyword kestralUnsupported ESC
 
 syn keyword kestralSize        BYTE WORD
 syn keyword kestralOffset      OFFSET

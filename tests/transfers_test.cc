@@ -31,10 +31,48 @@ TEST_F(EncodeNearTransfer, DisplacementFromNextInstruction) {
       {"NOP\nJMP 100", "90 E9 FC FF"},
       {"JMP 0", "E9 FD FE"},  // no range test: the difference wraps at 16 bits
       {"T EQU 105\nJMP T", "E9 02 00"},
-      // There is no indirect near form; a data label is memory, no target.
-      {"JMP [BX]", "error: Undefinied label: [BX]"},
-      {"CALL D\nD DW 0", "error: Undefinied label: WORD [0103]"},
       {"CALL NOWHERE", "error: Undefinied label: NOWHERE"},
+  };
+  ExpectRows(kRows);
+}
+
+TEST_F(EncodeNearTransfer, ThroughAWord) {
+  // FF /2 (CALL) and FF /4 (JMP), with the operand's ModRM and displacement.
+  constexpr EncodeCase kRows[] = {
+      {"CALL AX", "FF D0"},
+      {"CALL BX", "FF D3"},
+      {"JMP SI", "FF E6"},
+      {"JMP DI", "FF E7"},
+      {"JMP [BX]", "FF 27"},  // a bracketed operand is the word there
+      {"CALL [SI]", "FF 14"},
+      {"JMP WORD [DI]", "FF 25"},
+      {"CALL WORD [BX+SI+4]", "FF 50 04"},
+      {"JMP [BP]", "FF 66 00"},
+      {"JMP [BX+DI+1234]", "FF A1 34 12"},
+      {"CALL WORD [1234]", "FF 16 34 12"},
+      {"JMP [1234]", "FF 26 34 12"},
+      {"JMP [OFFSET(T)+BX]\nT DW 0", "FF A7 04 01 00 00"},
+      // A DW label's name is the word at its address.
+      {"JMP T\nT DW 105", "FF 26 04 01 05 01"},
+      {"CALL T\nT DW 105", "FF 16 04 01 05 01"},
+      // A register's name that is a code label's name means the label.
+      {"JMP AX\nAX: NOP", "E9 00 00 90"},
+      {"CALL AL\nAL: NOP", "E8 00 00 90"},
+  };
+  ExpectRows(kRows);
+}
+
+TEST_F(EncodeNearTransfer, NotThroughAByte) {
+  constexpr EncodeCase kRows[] = {
+      {"JMP BYTE [BX]", "error: A jump or call goes through a word, not a byte"},
+      {"CALL AL", "error: A jump or call goes through a word, not a byte"},
+      {"L: JMP BH", "error: A jump or call goes through a word, not a byte"},
+      {"JMP B\nB DB 0", "error: A jump or call goes through a word, not a byte"},
+      {"CALL S\nS DS 2", "error: A jump or call goes through a word, not a byte"},
+      {"JMP WORD 1234", "error: Memory operand not in brackets: WORD 1234"},
+      {"L: CALL [BX+BP]", "error: Registers cannot be combined in address: [BX+BP]"},
+      {"JMP [BX],AX", "error: Operand not used: AX"},
+      {"JMP ES", "error: Undefinied label: ES"},
   };
   ExpectRows(kRows);
 }

@@ -1,6 +1,7 @@
 // Jumps and calls, RET and INT. Pass 2 sees a code label's name as the target,
-// pass 3 its address: the forms look only at the class and the kinds, so both
-// choose the same one. A target that names a code label becomes the label's
+// pass 3 its address: a name or an address is a direct target in either pass,
+// so both choose the same form; a word register or a word in memory is the
+// target of an indirect CALL or JMP. A target that names a code label becomes the label's
 // address; while the address, as a text, names a label defined later than the
 // one just taken, it is replaced again, so a chain of such names ends where it
 // would in list order.
@@ -74,6 +75,15 @@ void RefuseRegisterAddress() {
   }
 }
 
+// True when the target of CALL or JMP is one of `names` and no label's name: a
+// register's name that is a label's name means the label, as everywhere. Pass 2
+// sees the name; pass 3 the label's address that replaced it.
+template <std::size_t N>
+bool IsRegisterTarget(const std::string_view (&names)[N]) {
+  const std::string_view target = state.Fields.FirstOperand;
+  return FindWord(names, target) >= 0 && state.Labels.Lookup(target) == nullptr;
+}
+
 }  // namespace
 
 void LookUpTransferTarget() {
@@ -86,9 +96,24 @@ void LookUpTransferTarget() {
 
 Form SelectNearTransfer() {
   RefuseOperandsPast(1);
+  const bool call = state.Fields.Mnemonic == "CALL";
+  const std::string_view target = state.Fields.FirstOperand;
+  const OperandKind kind = state.FirstKind;
+  if (kind == OperandKind::ByteMemory || IsRegisterTarget(ByteRegisterNames)) {
+    ReportError("A jump or call goes through a word, not a byte");
+  }
+  const int reg = call ? 2 : 4;
+  // CALL reg16 -> FF D0+reg, JMP reg16 -> FF E0+reg: to the address in the register
+  if (IsRegisterTarget(WordRegisterNames)) {
+    return RegisterForm(0xFF, RegisterModRM(reg, WordRegisterNumber(target)));
+  }
+  // CALL mem -> FF /2, JMP mem -> FF /4, AddressCode + 8*reg, displacement: to
+  // the word in memory. A bracketed operand without a size word is that word.
+  if (kind == OperandKind::WordMemory || BeginsWith(target, "[")) {
+    return MemoryForm(0xFF, Operand::kFirst, reg);
+  }
   // CALL -> E8, JMP -> E9, then target minus the address of the next instruction
-  const std::uint8_t opcode = state.Fields.Mnemonic == "CALL" ? 0xE8 : 0xE9;
-  return WithTail(OpcodeForm(opcode), Tail::kNearDistance, Operand::kFirst);
+  return WithTail(OpcodeForm(call ? 0xE8 : 0xE9), Tail::kNearDistance, Operand::kFirst);
 }
 
 Form SelectFarTransfer() {

@@ -238,6 +238,26 @@ TEST_F(InstructionLength, ByForm) {
       {"DS 5", 5},
       {"L:", 0},
       {"X EQU 5", 0},
+      {"XCHG AX,BX", 1},
+      {"XCHG BX,CX", 2},
+      {"XCHG AL,[BX+12]", 3},
+      {"XCHG [1234],SI", 4},
+      {"XCHG E,AX", 4},
+      {"LEA SI,[BX+SI+4]", 3},
+      {"LEA DI,E", 4},
+      {"LES DI,[1234]", 4},
+      {"RETF", 1},
+      {"RETF 4", 3},
+      {"CALL AX", 2},
+      {"JMP [BX]", 2},
+      {"JMP WORD [BP]", 3},
+      {"CALL WORD [BX+SI+4]", 3},
+      {"JMP [BX+1234]", 4},
+      {"JMP E", 4},  // through the word at E
+      {"LOOPE 100", 2},
+      {"REPNE", 1},
+      {"SAL AX,1", 2},
+      {"SAL WORD [BX+12],CL", 3},
   };
   for (const LengthCase& row : kRows) {
     SCOPED_TRACE(row.statement);
@@ -255,6 +275,9 @@ TEST_F(InstructionLength, RejectsWhatFitsNoForm) {
       {"L: PUSH 5", 2, "Illigal combination"},
       {"L: MOV AX,[BX+SI+DI]", 2, "To many identifiers in adress"},
       {"L: MOV AX,[BX+Q]", 2, "Undefinied label: Q"},
+      {"L: XCHG AX,DS", 2, "Illigal combination"},
+      {"L: XCHG [BX],[SI]", 2, "Illigal combination"},
+      {"L: JMP BYTE [BX]", 2, "A jump or call goes through a word, not a byte"},
       // Without a label nothing is sized; pass 3 finds no form.
       {"MOV AL,AX", 3, "Can't create code"},
       {"ADD AX,DS", 3, "Can't create code"},
@@ -304,12 +327,19 @@ TEST_F(InstructionLength, EveryFormAgreesWithPass3) {
       "SHL AX,1", "SHR BL,CL", "SHL WORD [BX],01", "SAR BYTE [1234],CL", "RCL WORD [BX+12],1",
       // transfers
       "JMP HERE", "CALL THERE", "JMPF 1234:5678", "CALLF WORD [0200]", "JMPF FARPTR",
-      "RET", "RET 4", "INT 21",
+      "RET", "RET 4", "INT 21", "RETF", "RETF 4", "CALL AX", "JMP DI", "JMP [BX]",
+      "JMP WORD [DI]", "CALL WORD [BX+SI+4]", "CALL [BP+1234]", "JMP COUNT", "CALL [1234]",
+      // XCHG, LEA, LES
+      "XCHG AX,BX", "XCHG SI,AX", "XCHG BX,CX", "XCHG AL,CL", "XCHG AX,[BX]",
+      "XCHG [BX+12],DX", "XCHG BYTE [1234],AL", "XCHG AX,COUNT", "XCHG BUF,AH",
+      "LEA SI,[BX+SI+4]", "LEA DX,BUF", "LEA DI,[BP]", "LES DI,[BP+12]", "LES BX,FARPTR",
+      // the other names
+      "REPE", "REPNE", "SAL AX,1", "SAL BYTE [BX+12],CL",
       // data
       "DB 1 2 3", "DW 'AB' ?", "DB 'A''B' 0D 0A", "DB", "DW", "DS 3", "DW OFFSET(HERE)",
       "DBE THREE.BIN", "DWE THREE.BIN",
       // short jumps, within reach of THERE
-      "JZ THERE", "LOOP THERE", "JMPS THERE",
+      "JZ THERE", "LOOP THERE", "JMPS THERE", "LOOPE THERE", "LOOPNE THERE",
   };
   // clang-format on
 

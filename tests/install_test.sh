@@ -12,7 +12,7 @@ fail() { echo "FAIL $*"; failures=$((failures + 1)); }
 rm -f "$prefix.log"
 for file in bin/kestral share/man/man1/kestral.1 \
     share/doc/kestral/{guide,boot-sector,guarantees,README}.md \
-    share/doc/kestral/examples/{hello,numbers,strings,boot}.asm share/doc/kestral/examples/Makefile \
+    share/doc/kestral/examples/{hello,numbers,strings,dispatch,boot}.asm share/doc/kestral/examples/Makefile \
     share/vim/vimfiles/{syntax,ftdetect,ftplugin,compiler}/kestral.vim; do
   [ -f "$prefix/$file" ] || fail "$file is not installed"
 done

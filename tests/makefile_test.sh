@@ -22,7 +22,7 @@ cd "$work/examples" || exit 1
 rm -rf out ./*.COM
 
 make -s KESTRAL="$kestral" > make.log 2>&1 || { fail "make failed"; cat make.log; }
-for program in hello numbers strings; do
+for program in hello numbers strings dispatch; do
   mkdir -p "$work/plain"; cp "$program.asm" "$work/plain/"
   (cd "$work/plain" && "$kestral" "$program.asm" > /dev/null)
   cmp -s "out/$program.COM" "$work/plain/$program.COM" || fail "out/$program.COM differs from kestral's own"

@@ -33,7 +33,7 @@ seed source_data  '\x8cA: DBE D\nDB '"'"'x'"'"'\n'
 seed end_label    '\x90MOV AX,1\nJMP 0100\nDS 3\n'
 seed read_fails   '\xa2NOP\n'
 seed write_fails  '\xc2NOP\n'
-printf 'E1 EQU E2\nE2 EQU 0005\nB: DB 1\nW: DW 2\nS: DS E1\nAAD\nAAM 0A\nADD AX,[BX+SI+4]\nMOV BYTE [DI],0\nMOV ES,AX\nCALL C\nC: JMP C\nCALLF 1234:5678\nJMPF WORD [0200]\nCLD\nIN AL,DX\nOUT 60,AL\nINC W\nDEC B\nINT 21\nJNZ C\nLOOP C\nLDS SI,[0200]\nMOV AX,OFFSET(W)+2\nNOT AX\nIDIV BYTE [BX]\nPUSH W\nPOP ES\nRET\nRET 4\nSHL AX,1\nRCR BYTE [BP+2],CL\nES:\nREP\nMOVSB\n-\nDB '"'"'AB'"'"' 0D ?\n' > "$corpus/classes.asm"
+printf 'E1 EQU E2\nE2 EQU 0005\nB: DB 1\nW: DW 2\nS: DS E1\nAAD\nAAM 0A\nADD AX,[BX+SI+4]\nMOV BYTE [DI],0\nMOV ES,AX\nCALL C\nC: JMP C\nCALLF 1234:5678\nJMPF WORD [0200]\nCLD\nIN AL,DX\nOUT 60,AL\nINC W\nDEC B\nINT 21\nJNZ C\nLOOP C\nLDS SI,[0200]\nMOV AX,OFFSET(W)+2\nNOT AX\nIDIV BYTE [BX]\nPUSH W\nPOP ES\nRET\nRET 4\nRETF\nRETF 4\nXCHG AX,BX\nXCHG [BX],CL\nLEA SI,[BX+SI+4]\nLES DI,W\nCALL AX\nJMP WORD [BX]\nJMP W\nLOOPE C\nSAL AX,1\nSHL AX,1\nRCR BYTE [BP+2],CL\nES:\nREP\nMOVSB\n-\nDB '"'"'AB'"'"' 0D ?\n' > "$corpus/classes.asm"
 # Far and near transfers to labels, and labels whose names read as addresses.
 printf 'X: CALLF X\nW DW 0\nB DB 0\nJMPF W\nCALLF B\nJMPF WORD [0200]\nCALLF 0:7C00\n0100: NOP\nJMP X\nJMPS 0100\nFFFF DW 1\nMOV AX,[OFFSET(W)+SI+2]\nDBE T.COM\n' > "$corpus/transfers.asm"
 ls "$corpus" | wc -l

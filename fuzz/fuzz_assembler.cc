@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "assembly_state.h"
+#include "core/assembly_state.h"
 #include "driver/pass_driver.h"
 #include "platform/console.h"
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "assembly_state.h"
+#include "core/assembly_state.h"
 #include "platform/disk.h"
 #include "test_support.h"
 

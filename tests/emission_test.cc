@@ -1,10 +1,10 @@
 // The emitter and the listing line, driven directly on the state: hexadecimal
 // text, the padding of the byte columns, the "-" line and the wrap at FFFFh.
-#include "driver/emission.h"
+#include "output/emit.h"
 
 #include <string>
 
-#include "assembly_state.h"
+#include "core/assembly_state.h"
 #include "platform/failures.h"
 #include "test_support.h"
 

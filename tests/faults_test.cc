@@ -28,7 +28,7 @@
 #include <thread>
 #include <vector>
 
-#include "assembly_state.h"
+#include "core/assembly_state.h"
 #include "driver/error_report.h"
 #include "platform/console.h"
 #include "test_support.h"

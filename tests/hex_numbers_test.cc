@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "assembly_state.h"
+#include "core/assembly_state.h"
 #include "test_support.h"
 #include "driver/error_report.h"
 #include "operands/hex_numbers.h"

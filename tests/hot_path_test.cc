@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "assembly_state.h"
+#include "core/assembly_state.h"
 #include "driver/error_report.h"
-#include "labels/label_table.h"
+#include "core/label_table.h"
 #include "platform/failures.h"
 #include "platform/files.h"
 #include "source/line_reader.h"

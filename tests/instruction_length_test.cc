@@ -12,10 +12,10 @@
 #include <string_view>
 #include <vector>
 
-#include "assembly_state.h"
+#include "core/assembly_state.h"
 #include "encoder/encode_instruction.h"
-#include "labels/label_references.h"
-#include "labels/label_table.h"
+#include "labels/operand_rewrites.h"
+#include "core/label_table.h"
 #include "operands/operand_kinds.h"
 #include "platform/failures.h"
 #include "source/line_reader.h"

@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include "assembly_state.h"
+#include "core/assembly_state.h"
 #include "driver/error_report.h"
-#include "labels/label_references.h"
+#include "labels/operand_rewrites.h"
 
 namespace kestral {
 namespace {

@@ -1,7 +1,7 @@
 // The label table: kinds and equate texts as DefineLabel gives them, placing,
 // lookups and equate chains on the table itself, and a generated source of a
 // thousand lines whose labels are checked through the bytes they end up in.
-#include "labels/label_table.h"
+#include "core/label_table.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "assembly_state.h"
+#include "core/assembly_state.h"
 #include "driver/error_report.h"
 #include "source/line_reader.h"
 #include "test_support.h"

@@ -12,11 +12,11 @@
 #include <string_view>
 #include <vector>
 
-#include "assembly_state.h"
-#include "driver/emission.h"
+#include "core/assembly_state.h"
+#include "output/emit.h"
 #include "driver/error_report.h"
-#include "labels/label_table.h"
-#include "source/tables.h"
+#include "core/label_table.h"
+#include "core/tables.h"
 #include "test_support.h"
 
 namespace kestral {

@@ -8,10 +8,10 @@
 #include <string_view>
 #include <vector>
 
-#include "assembly_state.h"
-#include "driver/emission.h"
+#include "core/assembly_state.h"
+#include "output/emit.h"
 #include "driver/error_report.h"
-#include "labels/label_references.h"
+#include "labels/operand_rewrites.h"
 #include "operands/memory_operands.h"
 #include "test_support.h"
 

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "assembly_state.h"
+#include "core/assembly_state.h"
 #include "test_support.h"
 #include "driver/error_report.h"
 #include "operands/operand_kinds.h"

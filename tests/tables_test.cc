@@ -1,6 +1,6 @@
 // The tables are checked against the listed texts: the words and bytes as the
 // instruction set is documented, read here from one string per table.
-#include "source/tables.h"
+#include "core/tables.h"
 
 #include <gtest/gtest.h>
 

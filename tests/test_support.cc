@@ -10,7 +10,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "assembly_state.h"
+#include "core/assembly_state.h"
 #include "driver/pass_driver.h"
 #include "platform/console.h"
 #include "source/line_reader.h"

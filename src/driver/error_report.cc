@@ -1,7 +1,7 @@
 // The error report, printed from the state as it stands when the error is found.
 #include "driver/error_report.h"
 
-#include "assembly_state.h"
+#include "core/assembly_state.h"
 #include "platform/console.h"
 
 namespace kestral {

@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <vector>
 
-#include "assembly_state.h"
-#include "driver/emission.h"
+#include "core/assembly_state.h"
+#include "output/emit.h"
 #include "driver/error_report.h"
-#include "driver/file_guard.h"
+#include "core/file_guard.h"
 #include "platform/disk.h"
 #include "platform/failures.h"
 #include "platform/files.h"

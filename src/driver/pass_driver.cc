@@ -8,17 +8,17 @@
 #include <exception>
 #include <new>
 
-#include "assembly_state.h"
-#include "driver/boot_sector.h"
-#include "driver/emission.h"
+#include "core/assembly_state.h"
+#include "output/boot_image.h"
+#include "output/emit.h"
 #include "driver/error_report.h"
 #include "driver/options.h"
 #include "driver/outputs.h"
-#include "driver/file_guard.h"
+#include "core/file_guard.h"
 #include "encoder/data_directives.h"
 #include "encoder/encode_instruction.h"
-#include "labels/label_references.h"
-#include "labels/label_table.h"
+#include "labels/operand_rewrites.h"
+#include "core/label_table.h"
 #include "operands/operand_kinds.h"
 #include "platform/console.h"
 #include "platform/disk.h"

@@ -8,16 +8,16 @@
 #include <string>
 #include <string_view>
 
-#include "assembly_state.h"
-#include "driver/emission.h"
+#include "core/assembly_state.h"
+#include "output/emit.h"
 #include "driver/error_report.h"
 #include "driver/outputs.h"
-#include "labels/label_references.h"
-#include "driver/file_guard.h"
+#include "labels/operand_rewrites.h"
+#include "core/file_guard.h"
 #include "operands/hex_numbers.h"
 #include "platform/failures.h"
 #include "platform/files.h"
-#include "source/tables.h"
+#include "core/tables.h"
 
 namespace kestral {
 namespace {

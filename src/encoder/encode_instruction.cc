@@ -4,7 +4,7 @@
 // writes the bytes.
 #include "encoder/encode_instruction.h"
 
-#include "assembly_state.h"
+#include "core/assembly_state.h"
 #include "driver/error_report.h"
 #include "encoder/data_directives.h"
 #include "encoder/fixed_forms.h"

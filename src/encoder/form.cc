@@ -3,8 +3,8 @@
 // statement before anything of it is written.
 #include "encoder/form.h"
 
-#include "assembly_state.h"
-#include "driver/emission.h"
+#include "core/assembly_state.h"
+#include "output/emit.h"
 #include "driver/error_report.h"
 #include "encoder/data_directives.h"
 #include "operands/hex_numbers.h"

@@ -3,11 +3,11 @@
 // the group's opcode, a word operand the next one.
 #include "encoder/groups.h"
 
-#include "assembly_state.h"
+#include "core/assembly_state.h"
 #include "driver/error_report.h"
 #include "operands/hex_numbers.h"
 #include "operands/operand_kinds.h"
-#include "source/tables.h"
+#include "core/tables.h"
 
 namespace kestral {
 namespace {

@@ -9,12 +9,12 @@
 
 #include <string>
 
-#include "assembly_state.h"
-#include "driver/emission.h"
+#include "core/assembly_state.h"
+#include "output/emit.h"
 #include "driver/error_report.h"
 #include "operands/memory_operands.h"
 #include "operands/operand_kinds.h"
-#include "source/tables.h"
+#include "core/tables.h"
 
 namespace kestral {
 namespace {

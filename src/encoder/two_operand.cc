@@ -6,9 +6,9 @@
 // ModRM byte as MOV does, under 86h/87h.
 #include "encoder/two_operand.h"
 
-#include "assembly_state.h"
+#include "core/assembly_state.h"
 #include "operands/operand_kinds.h"
-#include "source/tables.h"
+#include "core/tables.h"
 
 namespace kestral {
 namespace {

@@ -6,7 +6,7 @@
 #include <array>
 #include <string>
 
-#include "assembly_state.h"
+#include "core/assembly_state.h"
 #include "driver/error_report.h"
 
 namespace kestral {

@@ -7,11 +7,11 @@
 
 #include <string>
 
-#include "assembly_state.h"
-#include "driver/emission.h"
+#include "core/assembly_state.h"
+#include "output/emit.h"
 #include "driver/error_report.h"
 #include "operands/hex_numbers.h"
-#include "source/tables.h"
+#include "core/tables.h"
 
 namespace kestral {
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "driver/error_report.h"
-#include "source/tables.h"
+#include "core/tables.h"
 
 namespace kestral {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "assembly_state.h"
+#include "core/assembly_state.h"
 
 namespace kestral {
 

@@ -12,8 +12,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "assembly_state.h"
-#include "driver/emission.h"
+#include "core/assembly_state.h"
+#include "output/emit.h"
 #include "driver/error_report.h"
 #include "platform/console.h"
 #include "source/line_scan.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "assembly_state.h"
+#include "core/assembly_state.h"
 
 namespace kestral {
 

@@ -7,7 +7,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "assembly_state.h"
+#include "core/assembly_state.h"
 #include "driver/error_report.h"
 
 namespace kestral {

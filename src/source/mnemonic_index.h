@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "assembly_state.h"
+#include "core/assembly_state.h"
 
 namespace kestral {
 

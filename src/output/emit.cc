@@ -1,8 +1,8 @@
 // The emitter holds no buffer of its own; the file layer below buffers and
 // flushes on every way out, so the bytes emitted before a stop stay in the file.
-#include "driver/emission.h"
+#include "output/emit.h"
 
-#include "assembly_state.h"
+#include "core/assembly_state.h"
 #include "driver/error_report.h"
 
 namespace kestral {

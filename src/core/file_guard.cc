@@ -1,6 +1,6 @@
 // The comparison itself, by file identity, is the host layer's; here a clash
 // becomes the assembly error that names both files.
-#include "driver/file_guard.h"
+#include "core/file_guard.h"
 
 #include <optional>
 

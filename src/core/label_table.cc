@@ -3,14 +3,14 @@
 // texts that name no label before the index is touched. Equate chains are
 // followed once per entry and remembered, so a chain of 10,000 links costs
 // 10,000 steps in all, not per use.
-#include "labels/label_table.h"
+#include "core/label_table.h"
 
 #include <bit>
 #include <cstring>
 #include <new>
 #include <stdexcept>
 
-#include "assembly_state.h"
+#include "core/assembly_state.h"
 #include "driver/error_report.h"
 
 namespace kestral {

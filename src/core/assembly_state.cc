@@ -1,5 +1,5 @@
 // The single instance of the assembly state.
-#include "assembly_state.h"
+#include "core/assembly_state.h"
 
 #include "platform/disk.h"
 

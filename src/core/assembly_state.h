@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "labels/label_table.h"
+#include "core/label_table.h"
 #include "platform/files.h"
-#include "source/tables.h"
+#include "core/tables.h"
 
 namespace kestral {
 

@@ -1,9 +1,9 @@
 // Four attempts, one right after the other, with no reset or delay between.
-#include "driver/boot_sector.h"
+#include "output/boot_image.h"
 
 #include <string>
 
-#include "assembly_state.h"
+#include "core/assembly_state.h"
 #include "driver/error_report.h"
 #include "platform/disk.h"
 

@@ -1,14 +1,14 @@
 // Labels are resolved as text: the operand analysis that follows sees only
 // register names, hexadecimal numbers and bracketed memory references.
-#include "labels/label_references.h"
+#include "labels/operand_rewrites.h"
 
 #include <string_view>
 
-#include "assembly_state.h"
-#include "driver/emission.h"
+#include "core/assembly_state.h"
+#include "output/emit.h"
 #include "driver/error_report.h"
 #include "operands/hex_numbers.h"
-#include "source/tables.h"
+#include "core/tables.h"
 
 namespace kestral {
 namespace {

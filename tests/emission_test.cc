@@ -5,6 +5,8 @@
 #include <string>
 
 #include "core/assembly_state.h"
+#include "core/hex_text.h"
+#include "output/code_target.h"
 #include "platform/failures.h"
 #include "test_support.h"
 
@@ -41,6 +43,7 @@ class EmissionTest : public testing::AssemblerTest {
  protected:
   void SetUp() override {
     AssemblerTest::SetUp();
+    ChooseCodeTarget();
     state.Output.Create("T.COM", site::kOutputCreate, site::kOutputWrite);
     state.Listing.Create("prn", site::kListingOpen, site::kListingWrite);
     state.ListingEnabled = true;

@@ -9,8 +9,9 @@
 #include <vector>
 
 #include "core/assembly_state.h"
-#include "driver/error_report.h"
 #include "core/label_table.h"
+#include "driver/error_report.h"
+#include "labels/label_passes.h"
 #include "platform/failures.h"
 #include "platform/files.h"
 #include "source/line_reader.h"

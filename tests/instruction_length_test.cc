@@ -13,9 +13,10 @@
 #include <vector>
 
 #include "core/assembly_state.h"
-#include "encoder/encode_instruction.h"
-#include "labels/operand_rewrites.h"
 #include "core/label_table.h"
+#include "encoder/encode_instruction.h"
+#include "labels/label_passes.h"
+#include "labels/operand_rewrites.h"
 #include "operands/operand_kinds.h"
 #include "platform/failures.h"
 #include "source/line_reader.h"

@@ -9,6 +9,7 @@
 
 #include "core/assembly_state.h"
 #include "driver/error_report.h"
+#include "labels/label_passes.h"
 #include "labels/operand_rewrites.h"
 
 namespace kestral {

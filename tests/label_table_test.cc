@@ -2,6 +2,7 @@
 // lookups and equate chains on the table itself, and a generated source of a
 // thousand lines whose labels are checked through the bytes they end up in.
 #include "core/label_table.h"
+#include "labels/label_passes.h"
 
 #include <gtest/gtest.h>
 

@@ -13,10 +13,12 @@
 #include <vector>
 
 #include "core/assembly_state.h"
-#include "output/emit.h"
-#include "driver/error_report.h"
+#include "core/hex_text.h"
 #include "core/label_table.h"
 #include "core/tables.h"
+#include "driver/error_report.h"
+#include "labels/label_passes.h"
+#include "output/emit.h"
 #include "test_support.h"
 
 namespace kestral {

@@ -9,10 +9,12 @@
 #include <vector>
 
 #include "core/assembly_state.h"
-#include "output/emit.h"
+#include "core/hex_text.h"
 #include "driver/error_report.h"
 #include "labels/operand_rewrites.h"
 #include "operands/memory_operands.h"
+#include "output/code_target.h"
+#include "output/emit.h"
 #include "test_support.h"
 
 namespace kestral::testing {
@@ -33,6 +35,7 @@ void DefineEquates() {
 // Emission into a boot-sector image from offset 0, where the bytes can be read back.
 void StartEmission() {
   state.BootSectorMode = true;
+  ChooseCodeTarget();
   state.OutputEnabled = true;
   state.LocationCounter = 0;
 }

@@ -6,9 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "core/assembly_state.h"
-#include "test_support.h"
 #include "driver/error_report.h"
 #include "operands/operand_kinds.h"
+#include "test_support.h"
 
 namespace kestral {
 namespace {

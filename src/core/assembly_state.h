@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "core/label_table.h"
-#include "platform/files.h"
 #include "core/tables.h"
+#include "platform/files.h"
 
 namespace kestral {
 

@@ -2,10 +2,13 @@
 // becomes the assembly error that names both files.
 #include "core/file_guard.h"
 
+#include <algorithm>
 #include <optional>
 
-#include "driver/error_report.h"
+#include "core/assembly_state.h"
+#include "core/errors.h"
 #include "platform/file_registry.h"
+#include "platform/files.h"
 
 namespace kestral {
 namespace {
@@ -25,6 +28,12 @@ void RegisterInput(std::string_view role, const std::string& name) {
 
 void RegisterOutput(std::string_view role, const std::string& name) {
   RefuseClash(platform::AddRunOutput(role, name));
+}
+
+void NoteIncludeFile(const std::string& name) {
+  std::string found = platform::ResolveFileName(name);
+  auto& names = state.IncludeNames;
+  if (std::find(names.begin(), names.end(), found) == names.end()) names.push_back(found);
 }
 
 }  // namespace kestral

@@ -17,4 +17,8 @@ void RegisterInput(std::string_view role, const std::string& name);
 /// another output. One call for each output, before anything writes it.
 void RegisterOutput(std::string_view role, const std::string& name);
 
+/// Notes a DBE or DWE file read by pass 3, under the name found on the disk,
+/// for the make rule (driver/outputs.h).
+void NoteIncludeFile(const std::string& name);
+
 }  // namespace kestral

@@ -10,8 +10,6 @@
 #include <new>
 #include <stdexcept>
 
-#include "core/assembly_state.h"
-#include "driver/error_report.h"
 
 namespace kestral {
 namespace {
@@ -193,40 +191,6 @@ void LabelTable::Clear() {
   line_cursor_ = 0;
   chain_end_.clear();
   chains_known_ = false;
-}
-
-LabelEntry* FindLabel(std::string_view name) { return state.Labels.Lookup(name); }
-
-LabelEntry* FindLineLabel() { return state.Labels.LookUpLineLabel(state.Fields.Label); }
-
-void DefineLabel() {
-  const LineFields& fields = state.Fields;
-  if (fields.Label.size() > kLabelNameLimit) ReportError("Label longer than 8 characters");
-  if (state.Labels.Holds(fields.Label)) ReportError("Duplicate label");
-  std::string_view mnemonic = fields.Mnemonic;
-  LabelKind kind = LabelKind::CodeLabel;
-  std::string_view equate_text;
-  if (mnemonic.substr(0, 2) == "DB") kind = LabelKind::ByteData;
-  if (mnemonic.substr(0, 2) == "DW") kind = LabelKind::WordData;
-  if (mnemonic == "DS") kind = LabelKind::ByteData;
-  if (mnemonic == "EQU") {
-    // The text is the first operand, whole: nothing after a comma, nothing
-    // past the limit is ever dropped without a word.
-    if (!fields.SecondOperand.empty()) ReportError("Operand not used: " + fields.SecondOperand);
-    if (fields.FirstOperand.size() > kEquateTextLimit) {
-      ReportError("Equate text longer than 16 characters");
-    }
-    kind = LabelKind::EquateLabel;
-    equate_text = fields.FirstOperand;
-  }
-  state.Labels.Append(fields.Label, kind, equate_text);
-}
-
-void PlaceLabel() {
-  LabelEntry* entry = FindLineLabel();
-  if (entry != nullptr && entry->kind != LabelKind::EquateLabel) {
-    entry->address = state.LocationCounter;
-  }
 }
 
 }  // namespace kestral

@@ -175,17 +175,4 @@ class LabelTable {
   std::size_t line_cursor_ = 0;  // where LookUpLineLabel looks first
 };
 
-struct AssemblyState;
-
-/// Pass 1: adds the line's label, or stops with "Duplicate label".
-void DefineLabel();
-/// Pass 2: gives the line's label the current LocationCounter, unless it is an equate.
-void PlaceLabel();
-/// The first entry named `name`, or nullptr.
-LabelEntry* FindLabel(std::string_view name);
-/// The entry of the current line's label, or nullptr. It is looked for first
-/// after the entry found last: the lines' labels come in every pass in the
-/// order pass 1 added them.
-LabelEntry* FindLineLabel();
-
 }  // namespace kestral

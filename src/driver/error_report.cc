@@ -6,8 +6,6 @@
 
 namespace kestral {
 
-void ReportError(std::string message) { throw AssemblyError{std::move(message)}; }
-
 void PrintErrorReport(const AssemblyError& error) {
   platform::ConsoleSettleCounter();
   if (!platform::ConsoleInColumnOne()) platform::ConsoleEndLine();

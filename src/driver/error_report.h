@@ -1,20 +1,14 @@
-// Assembly errors. Every error is fatal: ReportError throws, RunKestral prints
-// the report (message, "Error in line N:", the line, the closing sentence) and
-// ends the run with exit code 1.
+// The printed report of an assembly error (core/errors.h): the message, "Error
+// in line N:", the line and the closing sentence, and the same in the form
+// editors read.
 #pragma once
 
 #include <string>
 #include <string_view>
 
+#include "core/errors.h"
+
 namespace kestral {
-
-/// An assembly error on its way to the report; not a std::exception.
-struct AssemblyError {
-  std::string message;
-};
-
-/// Stops the run with `message`; never returns.
-[[noreturn]] void ReportError(std::string message);
 
 /// Prints the report of an assembly error on the console: ends a line that holds
 /// a pass counter, then the message, the line number and text (once the source

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "core/assembly_state.h"
-#include "output/emit.h"
-#include "driver/error_report.h"
 #include "core/file_guard.h"
+#include "core/hex_text.h"
+#include "driver/error_report.h"
 #include "platform/disk.h"
 #include "platform/failures.h"
 #include "platform/files.h"
@@ -63,12 +63,6 @@ void NameOutputs() {
   if (state.ListingEnabled) AddOutput("listing", state.ListingName);
   if (!state.DependencyName.empty()) AddOutput("make rule", state.DependencyName);
   if (!state.MapName.empty()) AddOutput("map", state.MapName);
-}
-
-void NoteIncludeFile(const std::string& name) {
-  std::string found = platform::ResolveFileName(name);
-  auto& names = state.IncludeNames;
-  if (std::find(names.begin(), names.end(), found) == names.end()) names.push_back(found);
 }
 
 void WriteDependencyFile() {

@@ -14,9 +14,6 @@ namespace kestral {
 /// one of them is a file the run reads or another output.
 void NameOutputs();
 
-/// Notes a DBE or DWE file read by pass 3, for the make rule.
-void NoteIncludeFile(const std::string& name);
-
 /// Writes the make rule: the program (or the floppy image) depends on the
 /// source and every DBE/DWE file; each of those also gets an empty rule, so
 /// that a file taken out of the source does not stop make.

@@ -9,17 +9,20 @@
 #include <new>
 
 #include "core/assembly_state.h"
-#include "output/boot_image.h"
-#include "output/emit.h"
+#include "core/file_guard.h"
+#include "core/hex_text.h"
+#include "core/label_table.h"
 #include "driver/error_report.h"
 #include "driver/options.h"
 #include "driver/outputs.h"
-#include "core/file_guard.h"
 #include "encoder/data_directives.h"
 #include "encoder/encode_instruction.h"
+#include "labels/label_passes.h"
 #include "labels/operand_rewrites.h"
-#include "core/label_table.h"
 #include "operands/operand_kinds.h"
+#include "output/boot_image.h"
+#include "output/code_target.h"
+#include "output/emit.h"
 #include "platform/console.h"
 #include "platform/disk.h"
 #include "platform/failures.h"
@@ -152,9 +155,7 @@ void Assemble() {
   state.Pass = 3;
   platform::ConsoleStartCounter("Assembling: ");
   state.LineNumber = 0;
-  if (!state.BootSectorMode) {
-    state.Output.Create(state.OutputName, site::kOutputCreate, site::kOutputWrite);
-  }
+  ChosenTarget().Open();
   ReopenSource();
   state.LocationCounter = state.Origin;
   state.OutputEnabled = true;
@@ -181,11 +182,7 @@ void Assemble() {
   CheckSourceUnchanged(site::kSourceRead);
   state.Source.Close();
   if (state.ListingEnabled) state.Listing.Flush();
-  if (state.BootSectorMode) {
-    WriteBootSector();
-  } else {
-    state.Output.Close();
-  }
+  ChosenTarget().Close();
 }
 
 int Run(int argc, char** argv) {
@@ -237,6 +234,7 @@ int Run(int argc, char** argv) {
     state.Origin = static_cast<std::uint16_t>(state.BootSectorImage[1] + 2);
     state.BootSectorMode = true;
   }
+  ChooseCodeTarget();
   OpenSource(line.words[0].c_str());
   if (!state.BootSectorMode) {
     state.OutputName = line.com_name.empty() ? OutputNameFor(state.SourceName) : line.com_name;
@@ -321,6 +319,7 @@ std::string OutputNameFor(std::string_view source_name) {
 
 int RunKestral(int argc, char** argv) {
   ResetAssemblyState();
+  ChooseCodeTarget();
   platform::ForgetRunFiles();
   platform::ConsoleReset();
   platform::InstallBreakHandler();
@@ -337,7 +336,7 @@ int RunKestral(int argc, char** argv) {
       throw RuntimeFailure{io_error::kGeneralFailure, site::kUnexpected};
     }
   } catch (const AssemblyError& error) {
-    state.Output.Abandon();
+    ChosenTarget().Abandon();
     try {
       PrintErrorReport(error);
       platform::ConsoleFlush();
@@ -350,16 +349,16 @@ int RunKestral(int argc, char** argv) {
       code = EndStopped(stop);
     }
   } catch (const RuntimeFailure& failure) {
-    state.Output.Abandon();
+    ChosenTarget().Abandon();
     EndCounterLine();
     platform::ConsoleWriteRaw(RuntimeReport(failure));
     if (state.GnuErrors) platform::ConsoleWriteErrorLine(GnuErrorLine(RuntimeReport(failure)));
     code = failure.number;
   } catch (const BreakRequested& stop) {
-    state.Output.Abandon();
+    ChosenTarget().Abandon();
     code = EndStopped(stop);
   }
-  state.Output.Abandon();
+  ChosenTarget().Abandon();
   state.Listing.Abandon();
   state.Source.Close();
   return code;

@@ -9,15 +9,14 @@
 #include <string_view>
 
 #include "core/assembly_state.h"
-#include "output/emit.h"
-#include "driver/error_report.h"
-#include "driver/outputs.h"
-#include "labels/operand_rewrites.h"
+#include "core/errors.h"
 #include "core/file_guard.h"
+#include "core/tables.h"
+#include "labels/operand_rewrites.h"
 #include "operands/hex_numbers.h"
+#include "output/emit.h"
 #include "platform/failures.h"
 #include "platform/files.h"
-#include "core/tables.h"
 
 namespace kestral {
 namespace {

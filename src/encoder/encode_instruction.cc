@@ -5,7 +5,7 @@
 #include "encoder/encode_instruction.h"
 
 #include "core/assembly_state.h"
-#include "driver/error_report.h"
+#include "core/errors.h"
 #include "encoder/data_directives.h"
 #include "encoder/fixed_forms.h"
 #include "encoder/groups.h"

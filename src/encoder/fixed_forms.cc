@@ -6,9 +6,9 @@
 #include <string_view>
 
 #include "core/assembly_state.h"
-#include "driver/error_report.h"
-#include "operands/operand_kinds.h"
+#include "core/errors.h"
 #include "core/tables.h"
+#include "operands/operand_kinds.h"
 
 namespace kestral {
 namespace {

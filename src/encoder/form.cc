@@ -4,11 +4,11 @@
 #include "encoder/form.h"
 
 #include "core/assembly_state.h"
-#include "output/emit.h"
-#include "driver/error_report.h"
+#include "core/errors.h"
 #include "encoder/data_directives.h"
 #include "operands/hex_numbers.h"
 #include "operands/memory_operands.h"
+#include "output/emit.h"
 
 namespace kestral {
 namespace {

@@ -4,10 +4,10 @@
 #include "encoder/groups.h"
 
 #include "core/assembly_state.h"
-#include "driver/error_report.h"
+#include "core/errors.h"
+#include "core/tables.h"
 #include "operands/hex_numbers.h"
 #include "operands/operand_kinds.h"
-#include "core/tables.h"
 
 namespace kestral {
 namespace {

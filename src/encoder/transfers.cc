@@ -10,11 +10,11 @@
 #include <string>
 
 #include "core/assembly_state.h"
-#include "output/emit.h"
-#include "driver/error_report.h"
+#include "core/errors.h"
+#include "core/hex_text.h"
+#include "core/tables.h"
 #include "operands/memory_operands.h"
 #include "operands/operand_kinds.h"
-#include "core/tables.h"
 
 namespace kestral {
 namespace {

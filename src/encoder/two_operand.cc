@@ -7,8 +7,8 @@
 #include "encoder/two_operand.h"
 
 #include "core/assembly_state.h"
-#include "operands/operand_kinds.h"
 #include "core/tables.h"
+#include "operands/operand_kinds.h"
 
 namespace kestral {
 namespace {

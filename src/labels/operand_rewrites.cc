@@ -5,13 +5,17 @@
 #include <string_view>
 
 #include "core/assembly_state.h"
-#include "output/emit.h"
-#include "driver/error_report.h"
-#include "operands/hex_numbers.h"
+#include "core/errors.h"
+#include "core/hex_text.h"
 #include "core/tables.h"
 
 namespace kestral {
 namespace {
+
+// A number of an OFFSET( tail, after its equate, as every number is read.
+std::uint16_t TermValue(std::string_view term) {
+  return ReadHexDigits(state.Labels.SubstituteEquates(term), 0xFFFF);
+}
 
 // "WORD [" or "BYTE [", the address and "]", built in the operand's own room.
 void AssignMemoryOperand(std::string& operand, std::string_view size_word, std::uint16_t address) {
@@ -67,10 +71,10 @@ void ResolveOffsetTerm(std::string& operand) {
     if (reg == "SI" || reg == "DI" || reg == "BP" || reg == "BX") {
       operand = value + tail;
     } else {
-      operand = HexWord(static_cast<std::uint16_t>(ParseHexValue(rest) + ParseHexValue(value)));
+      operand = HexWord(static_cast<std::uint16_t>(TermValue(rest) + TermValue(value)));
     }
   } else {
-    operand = HexWord(static_cast<std::uint16_t>(ParseHexValue(value) - ParseHexValue(rest)));
+    operand = HexWord(static_cast<std::uint16_t>(TermValue(value) - TermValue(rest)));
   }
 }
 
@@ -158,7 +162,7 @@ void CheckOffsetItem(std::string_view item) {
 std::uint16_t OffsetItemValue(std::string_view item) {
   std::string term(item);
   ResolveOffsetTerm(term);
-  return ParseHexValue(term);
+  return TermValue(term);
 }
 
 }  // namespace kestral

@@ -8,10 +8,11 @@
 #include <string>
 
 #include "core/assembly_state.h"
-#include "output/emit.h"
-#include "driver/error_report.h"
-#include "operands/hex_numbers.h"
+#include "core/errors.h"
+#include "core/hex_text.h"
 #include "core/tables.h"
+#include "operands/hex_numbers.h"
+#include "output/emit.h"
 
 namespace kestral {
 namespace {

@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "driver/error_report.h"
+#include "core/errors.h"
 #include "core/tables.h"
 
 namespace kestral {

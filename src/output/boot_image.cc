@@ -4,7 +4,7 @@
 #include <string>
 
 #include "core/assembly_state.h"
-#include "driver/error_report.h"
+#include "core/errors.h"
 #include "platform/disk.h"
 
 namespace kestral {

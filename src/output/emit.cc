@@ -3,17 +3,16 @@
 #include "output/emit.h"
 
 #include "core/assembly_state.h"
-#include "driver/error_report.h"
+#include "core/hex_text.h"
+#include "output/code_target.h"
 
 namespace kestral {
 namespace {
 
-constexpr char kDigits[] = "0123456789ABCDEF";
-
 void ListByte(std::uint8_t value) {
   if (state.Class == InstructionClass::DataDirective) return;
   if (state.ListingEnabled) {
-    char text[2] = {kDigits[value >> 4], kDigits[value & 0x0F]};
+    char text[2] = {kHexDigits[value >> 4], kHexDigits[value & 0x0F]};
     state.Listing.Write(text, 2);
   }
   ++state.LineByteCount;
@@ -21,26 +20,11 @@ void ListByte(std::uint8_t value) {
 
 }  // namespace
 
-std::string HexByte(std::uint8_t value) {
-  return {kDigits[value >> 4], kDigits[value & 0x0F]};
-}
-
-std::string HexWord(std::uint16_t value) {
-  const char text[4] = {kDigits[value >> 12], kDigits[(value >> 8) & 0x0F],
-                        kDigits[(value >> 4) & 0x0F], kDigits[value & 0x0F]};
-  return std::string(text, 4);
-}
-
 void EmitByte(std::uint8_t value) {
-  if (state.BootSectorMode && state.LocationCounter >= 512 && state.OutputEnabled) {
-    ReportError("Too many bytes for boot sector");
-  }
   if (state.OutputEnabled) {
-    if (state.BootSectorMode) {
-      state.BootSectorImage[state.LocationCounter] = value;
-    } else {
-      state.Output.Write(&value, 1);
-    }
+    CodeTarget& target = ChosenTarget();
+    target.CheckRoom(state.LocationCounter, 1);
+    target.Store(state.LocationCounter, &value, 1);
     ListByte(value);
   }
   ++state.BytesEmitted;
@@ -48,19 +32,14 @@ void EmitByte(std::uint8_t value) {
 }
 
 void EmitWord(std::uint16_t value) {
-  // The word limit holds even while output is off: a word may start at 510 at most.
-  if (state.BootSectorMode && state.LocationCounter >= 511) {
-    ReportError("Too many bytes for boot sector");
-  }
+  // The room for a word is checked even while output is off: in a boot sector
+  // a word may start at 510 at most.
+  CodeTarget& target = ChosenTarget();
+  target.CheckRoom(state.LocationCounter, 2);
   std::uint8_t bytes[2] = {static_cast<std::uint8_t>(value & 0xFF),
                            static_cast<std::uint8_t>(value >> 8)};
   if (state.OutputEnabled) {
-    if (state.BootSectorMode) {
-      state.BootSectorImage[state.LocationCounter] = bytes[0];
-      state.BootSectorImage[state.LocationCounter + 1] = bytes[1];
-    } else {
-      state.Output.Write(bytes, 2);
-    }
+    target.Store(state.LocationCounter, bytes, 2);
     ListByte(bytes[0]);
     ListByte(bytes[1]);
   }

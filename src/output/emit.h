@@ -1,10 +1,9 @@
 // Code emission: every byte of pass 3 goes through EmitByte or EmitWord, which
-// store it in the .COM file or the boot-sector image, list it, and advance the
-// LocationCounter. Also the hexadecimal text of values and the listing lines.
+// hand it to the target chosen at start-up (output/code_target.h), list it, and
+// advance the LocationCounter. Also the listing line around the bytes.
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 namespace kestral {
 
@@ -13,11 +12,6 @@ namespace kestral {
 void EmitByte(std::uint8_t value);
 /// Emits a word, low byte first; in boot-sector mode it must start at 510 at most.
 void EmitWord(std::uint16_t value);
-
-/// Two upper-case hexadecimal digits.
-std::string HexByte(std::uint8_t value);
-/// Four upper-case hexadecimal digits, most significant first.
-std::string HexWord(std::uint16_t value);
 
 /// Prints the address column of the current line: five blanks for EQU lines and
 /// lines without a mnemonic, otherwise the address and a blank.

@@ -13,8 +13,8 @@
 #include <cstring>
 
 #include "core/assembly_state.h"
-#include "output/emit.h"
-#include "driver/error_report.h"
+#include "core/errors.h"
+#include "core/hex_text.h"
 #include "platform/console.h"
 #include "source/line_scan.h"
 #include "source/mnemonic_index.h"

@@ -8,7 +8,7 @@
 #endif
 
 #include "core/assembly_state.h"
-#include "driver/error_report.h"
+#include "core/errors.h"
 
 namespace kestral {
 namespace {

@@ -1,0 +1,54 @@
+// Digits are valued through a table of all 256 characters; only upper-case
+// letters are digits, since the line is upper-cased outside quotes before it is
+// split.
+#include "core/hex_text.h"
+
+#include <array>
+
+#include "core/errors.h"
+
+namespace kestral {
+namespace {
+
+// The value of each character as a digit, or kNoDigit.
+constexpr std::uint8_t kNoDigit = 0xFF;
+constexpr std::array<std::uint8_t, 256> kDigitValues = [] {
+  std::array<std::uint8_t, 256> values{};
+  values.fill(kNoDigit);
+  for (int c = '0'; c <= '9'; ++c)
+    values[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(c - '0');
+  for (int c = 'A'; c <= 'F'; ++c)
+    values[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(c - 'A' + 10);
+  return values;
+}();
+
+[[noreturn]] void RefuseNumber(std::string_view text) {
+  ReportError("Undefinied label: " + std::string(text));
+}
+
+}  // namespace
+
+std::string HexByte(std::uint8_t value) {
+  return {kHexDigits[value >> 4], kHexDigits[value & 0x0F]};
+}
+
+std::string HexWord(std::uint16_t value) {
+  const char text[4] = {kHexDigits[value >> 12], kHexDigits[(value >> 8) & 0x0F],
+                        kHexDigits[(value >> 4) & 0x0F], kHexDigits[value & 0x0F]};
+  return std::string(text, 4);
+}
+
+std::uint16_t ReadHexDigits(std::string_view text, std::uint16_t mask) {
+  bool negative = !text.empty() && text[0] == '-';
+  unsigned value = 0;
+  for (std::size_t i = negative ? 1 : 0; i < text.size(); ++i) {
+    unsigned digit = kDigitValues[static_cast<unsigned char>(text[i])];
+    if (digit == kNoDigit) RefuseNumber(text);
+    // Shifting left by four pushes leading digits out of the value.
+    value = ((value << 4) | digit) & mask;
+  }
+  if (negative) value = (0x10000 - value) & mask;
+  return static_cast<std::uint16_t>(value);
+}
+
+}  // namespace kestral

@@ -1,0 +1,38 @@
+// Where the bytes of pass 3 go: the .COM file or the boot sector's image, behind
+// one interface. The run chooses the target once, at start-up, when the option
+// word has named it; EmitByte and EmitWord hand their bytes to it without
+// asking which it is.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace kestral {
+
+class CodeTarget {
+ public:
+  /// Pass 3 begins: the .COM file is created (the sector was read at start-up).
+  virtual void Open() = 0;
+  /// Stops the run when `count` bytes from offset `at` have no room: the sector
+  /// holds 512 bytes, while the .COM file takes every offset.
+  virtual void CheckRoom(std::uint16_t at, std::size_t count) = 0;
+  /// Stores `count` bytes that belong at offset `at`.
+  virtual void Store(std::uint16_t at, const std::uint8_t* bytes, std::size_t count) = 0;
+  /// Pass 3 has ended without error: the file is closed, the sector written back.
+  virtual void Close() = 0;
+  /// The run ends early: the bytes written so far stay in the .COM file; the
+  /// sector is left as it was.
+  virtual void Abandon() = 0;
+
+ protected:
+  ~CodeTarget() = default;
+};
+
+/// Chooses the target from the state: the boot sector's image in boot-sector
+/// mode, the .COM file otherwise. Until a choice, the target is the .COM file.
+void ChooseCodeTarget();
+
+/// The target chosen.
+CodeTarget& ChosenTarget();
+
+}  // namespace kestral

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/assembly_state.h"
+#include "driver/pass_driver.h"
 #include "core/label_table.h"
 #include "encoder/encode_instruction.h"
 #include "labels/label_passes.h"
@@ -96,9 +97,7 @@ class InstructionLength : public AssemblerTest {
         ResolveLabelReference(state.Fields.SecondOperand);
         ResolveLabelReference(state.Fields.FirstOperand);
         ClassifyOperands();
-        if (state.Class == InstructionClass::StackOp) {
-          ResolveLabelReference(state.Fields.FirstOperand);
-        }
+        ResolveAfterClassification();
         EncodeInstruction();
       });
       if (!encoded) break;
@@ -123,7 +122,7 @@ class InstructionLength : public AssemblerTest {
   bool NextLine() {
     if (state.Source.AtEnd()) return false;
     ++state.LineNumber;
-    ReadSourceLine();
+    ReadStatement();
     return true;
   }
 

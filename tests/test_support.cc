@@ -47,7 +47,7 @@ void ReadOneLine(std::string_view line) {
   struct Closer {
     ~Closer() { state.Source.Close(); }
   } closer;
-  ReadSourceLine();
+  ReadStatement();
 }
 
 void AssemblerTest::SetUp() {

@@ -83,7 +83,7 @@ std::string ErrorOf(Run run) {
   return "";
 }
 
-/// Reads `line` through ReadSourceLine, as the one line of a source file, into
+/// Reads `line` through ReadStatement, as the one line of a source file, into
 /// the state's fields and class; the state is otherwise left as it is. A CR, LF
 /// or 1Ah in `line` ends it there, as in any source.
 void ReadOneLine(std::string_view line);

@@ -91,7 +91,7 @@ void NextLine() {
   ++state.LineNumber;
   if (state.LabelsCollected && state.LineNumber > state.SourceLines) SourceChanged();
   platform::ConsoleCounter(state.LineNumber);
-  ReadSourceLine();
+  ReadStatement();
 }
 
 // Pass 2 placed every label with the lengths it counted; pass 3 must arrive at
@@ -171,9 +171,7 @@ void Assemble() {
     ResolveLabelReference(state.Fields.SecondOperand);
     ResolveLabelReference(state.Fields.FirstOperand);
     ClassifyOperands();
-    if (state.Class == InstructionClass::StackOp) {
-      ResolveLabelReference(state.Fields.FirstOperand);
-    }
+    ResolveAfterClassification();
     state.LineByteCount = 0;
     EncodeInstruction();
     if (state.ListingEnabled) EndListingLine();
@@ -291,6 +289,12 @@ int EndStopped(const BreakRequested& stop) {
 }
 
 }  // namespace
+
+void ReadStatement() {
+  ReadSourceLine();
+  SubstituteOperandEquates();
+  FinishOperands();
+}
 
 std::string StripExtension(std::string_view name) {
   return std::string(name.substr(0, name.find('.')));

@@ -1,7 +1,6 @@
 // One switch over the classes, a case per class and no default, so that a new
 // class cannot be left without a form. Both passes select the same form: pass 2
-// counts it, pass 3 first turns a jump's code label into its address, then
-// writes the bytes.
+// counts it, pass 3 writes its bytes.
 #include "encoder/encode_instruction.h"
 
 #include "core/assembly_state.h"
@@ -45,11 +44,6 @@ void InstructionLength() {
 
 void EncodeInstruction() {
   const std::uint64_t emitted = state.BytesEmitted;
-  const InstructionClass klass = state.Class;
-  if (klass == InstructionClass::NearTransfer || klass == InstructionClass::ShortJump ||
-      klass == InstructionClass::FarTransfer) {
-    LookUpTransferTarget();
-  }
   EmitForm(SelectForm());
   if (state.Class != InstructionClass::Equate && state.BytesEmitted == emitted) {
     ReportError("Can't create code");

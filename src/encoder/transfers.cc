@@ -1,49 +1,19 @@
 // Jumps and calls, RET and INT. Pass 2 sees a code label's name as the target,
-// pass 3 its address: a name or an address is a direct target in either pass,
-// so both choose the same form; a word register or a word in memory is the
-// target of an indirect CALL or JMP. A target that names a code label becomes the label's
-// address; while the address, as a text, names a label defined later than the
-// one just taken, it is replaced again, so a chain of such names ends where it
-// would in list order.
+// pass 3 its address (labels/operand_rewrites.h): a name or an address is a
+// direct target in either pass, so both choose the same form; a word register
+// or a word in memory is the target of an indirect CALL or JMP.
 #include "encoder/transfers.h"
 
 #include <string>
 
 #include "core/assembly_state.h"
 #include "core/errors.h"
-#include "core/hex_text.h"
 #include "core/tables.h"
 #include "operands/memory_operands.h"
 #include "operands/operand_kinds.h"
 
 namespace kestral {
 namespace {
-
-// Replaces a code label's name in the first operand by its address.
-void LookUpCodeLabel() {
-  std::string& target = state.Fields.FirstOperand;
-  int after = -1;
-  for (const LabelEntry* entry = state.Labels.Lookup(target);
-       entry != nullptr && state.Labels.Position(*entry) > after;
-       entry = state.Labels.Lookup(target)) {
-    if (entry->kind != LabelKind::CodeLabel) ReportError("Wrong usage of label");
-    after = state.Labels.Position(*entry);
-    target = HexWord(entry->address);
-  }
-}
-
-// CALLF and JMPF: a code label becomes its address, any other label "[address]".
-void LookUpFarLabel() {
-  std::string& target = state.Fields.FirstOperand;
-  int after = -1;
-  for (const LabelEntry* entry = state.Labels.Lookup(target);
-       entry != nullptr && state.Labels.Position(*entry) > after;
-       entry = state.Labels.Lookup(target)) {
-    after = state.Labels.Position(*entry);
-    target = HexWord(entry->address);
-    if (entry->kind != LabelKind::CodeLabel) target.insert(0, 1, '[').push_back(']');
-  }
-}
 
 // A CALLF or JMPF operand must fit one of its forms: memory operands must be
 // bracketed, direct targets must read SEGMENT:OFFSET.
@@ -85,14 +55,6 @@ bool IsRegisterTarget(const std::string_view (&names)[N]) {
 }
 
 }  // namespace
-
-void LookUpTransferTarget() {
-  if (state.Class == InstructionClass::FarTransfer) {
-    LookUpFarLabel();
-  } else {
-    LookUpCodeLabel();
-  }
-}
 
 Form SelectNearTransfer() {
   RefuseOperandsPast(1);

@@ -13,9 +13,4 @@ Form SelectShortJump();
 Form SelectReturn();
 Form SelectInterrupt();
 
-/// Pass 3, before the form is chosen, for a NearTransfer, ShortJump or
-/// FarTransfer: a target that names a code label becomes its address; stops
-/// with "Wrong usage of label" for another label in a near or short transfer.
-void LookUpTransferTarget();
-
 }  // namespace kestral

@@ -1,5 +1,6 @@
-// Labels are resolved as text: the operand analysis that follows sees only
-// register names, hexadecimal numbers and bracketed memory references.
+// Each rewrite looks a name up in the LabelTable and puts the address, as four
+// hexadecimal digits, or the equate's text in its place; the callers decide
+// when, in the order of a line given in operand_rewrites.h.
 #include "labels/operand_rewrites.h"
 
 #include <string_view>
@@ -14,7 +15,17 @@ namespace {
 
 // A number of an OFFSET( tail, after its equate, as every number is read.
 std::uint16_t TermValue(std::string_view term) {
-  return ReadHexDigits(state.Labels.SubstituteEquates(term), 0xFFFF);
+  return ReadHexDigits(EquateText(term), 0xFFFF);
+}
+
+[[gnu::noinline]] void ReplaceOperand(std::string& operand, std::string_view text) {
+  operand.assign(text);
+}
+
+// Most operands name no equate: the filter of the table turns them away inline.
+inline void SubstituteEquate(std::string& operand) {
+  std::string_view replaced = EquateText(operand);
+  if (replaced.data() != operand.data()) ReplaceOperand(operand, replaced);
 }
 
 // "WORD [" or "BYTE [", the address and "]", built in the operand's own room.
@@ -94,7 +105,36 @@ void ResolveDataLabel(std::string& operand) {
   AssignMemoryOperand(operand, kind == LabelKind::WordData ? "WORD" : "BYTE", address);
 }
 
+// Replaces a code label's name in the first operand by its address; while the
+// address, as a text, names a label defined later than the one just taken, it
+// is replaced again, so a chain of such names ends where it would in list order.
+// CALLF and JMPF (`far`) take any label, another than a code label as
+// "[address]". Out of line: most lines pass ResolveAfterClassification by.
+[[gnu::noinline]] void LookUpTargetLabel(bool far) {
+  std::string& target = state.Fields.FirstOperand;
+  int after = -1;
+  for (const LabelEntry* entry = state.Labels.Lookup(target);
+       entry != nullptr && state.Labels.Position(*entry) > after;
+       entry = state.Labels.Lookup(target)) {
+    const bool code = entry->kind == LabelKind::CodeLabel;
+    if (!far && !code) ReportError("Wrong usage of label");
+    after = state.Labels.Position(*entry);
+    target = HexWord(entry->address);
+    if (!code) target.insert(0, 1, '[').push_back(']');
+  }
+}
+
 }  // namespace
+
+void SubstituteOperandEquates() {
+  if (!state.LabelsCollected) return;
+  SubstituteEquate(state.Fields.SecondOperand);
+  SubstituteEquate(state.Fields.FirstOperand);
+  // The label rewriting looks both operands up next: their index slots are
+  // fetched now, while the line is read on.
+  state.Labels.Prefetch(state.Fields.SecondOperand);
+  state.Labels.Prefetch(state.Fields.FirstOperand);
+}
 
 void MarkLabelReference(std::string& operand) {
   if (BeginsWith(operand, "OFFSET(") && !ItemsTakeOffsetTerms()) {
@@ -152,6 +192,45 @@ void ResolveLabelReference(std::string& operand) {
     std::string& slot = state.OffsetOperands[state.OffsetOperands[0].empty() ? 0 : 1];
     slot = operand;
   }
+}
+
+void ResolveAfterClassification() {
+  const InstructionClass klass = state.Class;
+  if (klass == InstructionClass::StackOp) {
+    // PUSH and POP have always resolved their operand a second time, keeping
+    // the kinds of the first: it changes the operand only when the address the
+    // first call wrote is itself the name of a data label.
+    ResolveLabelReference(state.Fields.FirstOperand);
+  } else if (klass == InstructionClass::FarTransfer) {
+    LookUpTargetLabel(/*far=*/true);
+  } else if (klass == InstructionClass::NearTransfer || klass == InstructionClass::ShortJump) {
+    LookUpTargetLabel(/*far=*/false);
+  }
+}
+
+std::string_view ReplaceOffsetTerms(std::string_view contents, std::string_view operand,
+                                    bool& replaced) {
+  static std::string inner;
+  inner.assign(contents);
+  for (std::size_t at = inner.find("OFFSET("); at != std::string::npos;
+       at = inner.find("OFFSET(", at)) {
+    std::size_t close = inner.find(')', at + 7);
+    if (close == std::string::npos) ReportError("Missing close bracket");
+    if (close + 1 < inner.size() && inner[close + 1] != '+' && inner[close + 1] != '-') {
+      ReportError("Only + or - may follow OFFSET(NAME): " + std::string(operand));
+    }
+    std::string address = "FFFF";
+    if (state.Pass == 3) {
+      const LabelEntry* entry =
+          state.Labels.Lookup(std::string_view(inner).substr(at + 7, close - at - 7));
+      if (entry == nullptr || entry->kind == LabelKind::EquateLabel) ReportError("Undefined label");
+      address = HexWord(entry->address);
+    }
+    inner.replace(at, close + 1 - at, address);
+    at += address.size();
+    replaced = true;
+  }
+  return inner;
 }
 
 void CheckOffsetItem(std::string_view item) {

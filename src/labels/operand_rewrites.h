@@ -1,13 +1,32 @@
-// Operands that name labels are rewritten before they are classified: a data
-// label becomes a sized memory reference at its address, and OFFSET(name) the
-// address itself. Pass 2 writes FFFF for addresses that are not known yet.
+// Every name of the source turned into a value, in one place. Labels and
+// equates are resolved as text, before the operands are classified, so that
+// the operand analysis and the encoder see only register names, hexadecimal
+// numbers and bracketed memory references. In the order a line meets them:
+// the equates its operands name (from pass 2 on), data labels and OFFSET(
+// terms (pass 2 writes FFFF for addresses not known yet), PUSH and POP once
+// more and the targets of jumps and calls (pass 3), OFFSET( terms inside
+// brackets and equates inside numbers (as the operands are analysed).
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "core/assembly_state.h"
+#include "core/tables.h"
+
 namespace kestral {
+
+/// The text that `text` stands for when it names an equate, its chain of
+/// equates followed (core/label_table.h); `text` itself otherwise.
+inline std::string_view EquateText(std::string_view text) {
+  return state.Labels.SubstituteEquates(text);
+}
+
+/// From pass 2 on, each operand of the line that names an equate becomes the
+/// equate's text, the second operand first; before a quoted character or a size
+/// word of the operand is read (source/line_reader.h), since the text may be one.
+void SubstituteOperandEquates();
 
 /// Pass 2: rewrites an operand that names a data label into "BYTE [FFFF]" or
 /// "WORD [FFFF]", an OFFSET( term into "FFFF"; stops with the bell and "Wrong
@@ -18,6 +37,28 @@ void MarkLabelReference(std::string& operand);
 /// OFFSET( term, also inside brackets, into the address with its tail evaluated.
 /// Stops with "Missing close bracket" or "Undefined label".
 void ResolveLabelReference(std::string& operand);
+
+/// Pass 3, after the operands are classified: PUSH and POP resolve their operand
+/// once more; the target of a jump or call that names a code label becomes its
+/// address (CALLF and JMPF: another label "[address]"). Stops with "Wrong usage
+/// of label" for another label in a near or short transfer.
+void ResolveAfterClassification();
+
+/// The work of ResolveOffsetTermsIn for contents that hold an OFFSET( term.
+std::string_view ReplaceOffsetTerms(std::string_view contents, std::string_view operand,
+                                    bool& replaced);
+
+/// The bracket contents `contents` of the memory operand `operand` with every
+/// OFFSET(name) replaced by the label's address, FFFF in pass 2; sets `replaced`
+/// when there was one. The view is into `contents`, or into a buffer kept until
+/// the next call. Stops with "Missing close bracket", "Only + or - may follow
+/// OFFSET(NAME): " or "Undefined label". Most memory operands hold no such
+/// term and are given back here.
+inline std::string_view ResolveOffsetTermsIn(std::string_view contents, std::string_view operand,
+                                             bool& replaced) {
+  if (!ContainsOffsetTerm(contents)) return contents;
+  return ReplaceOffsetTerms(contents, operand, replaced);
+}
 
 /// A DB or DW item that begins with "OFFSET(": pass 2 stops on a tail that does
 /// not begin with "+" or "-"; pass 3 gives the item's value, the label's address

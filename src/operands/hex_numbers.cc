@@ -1,18 +1,18 @@
-// A number's text is first the name of an equate, if it is one; then its digits
-// are read (core/hex_text.h).
+// A number's text is first the name of an equate, if it is one
+// (labels/operand_rewrites.h); then its digits are read (core/hex_text.h).
 #include "operands/hex_numbers.h"
 
-#include "core/assembly_state.h"
 #include "core/hex_text.h"
+#include "labels/operand_rewrites.h"
 
 namespace kestral {
 
 std::uint16_t ParseHexValue(std::string_view text) {
-  return ReadHexDigits(state.Labels.SubstituteEquates(text), 0xFFFF);
+  return ReadHexDigits(EquateText(text), 0xFFFF);
 }
 
 std::uint8_t ParseHexByte(std::string_view text) {
-  return static_cast<std::uint8_t>(ReadHexDigits(state.Labels.SubstituteEquates(text), 0x00FF));
+  return static_cast<std::uint8_t>(ReadHexDigits(EquateText(text), 0x00FF));
 }
 
 }  // namespace kestral

@@ -9,8 +9,7 @@
 
 #include "core/assembly_state.h"
 #include "core/errors.h"
-#include "core/hex_text.h"
-#include "core/tables.h"
+#include "labels/operand_rewrites.h"
 #include "operands/hex_numbers.h"
 #include "output/emit.h"
 
@@ -39,9 +38,8 @@ std::string_view StripSizeWord(std::string_view text) {
 namespace {
 
 // The bracket contents with every OFFSET(name) replaced by the label's address
-// (FFFF in pass 2, before the addresses are known). Sets `wide` when it replaced
-// one, or when the label rewriting already did so for this operand. The view is
-// into `text`, or into a buffer kept for the next call when a term was replaced.
+// (labels/operand_rewrites.h). Sets `wide` when it replaced one, or when the
+// label rewriting already did so for this operand.
 std::string_view BracketContents(std::string_view text, bool& wide) {
   for (const std::string& resolved : state.OffsetOperands) {
     if (!resolved.empty() && resolved == text) wide = true;
@@ -50,30 +48,7 @@ std::string_view BracketContents(std::string_view text, bool& wide) {
   if (operand.size() < 2 || operand.front() != '[' || operand.back() != ']') {
     ReportError("Memory operand not in brackets: " + std::string(text));
   }
-  std::string_view contents = operand.substr(1, operand.size() - 2);
-  if (!ContainsOffsetTerm(contents)) return contents;
-
-  static std::string inner;
-  inner.assign(contents);
-  for (std::size_t at = inner.find("OFFSET("); at != std::string::npos;
-       at = inner.find("OFFSET(", at)) {
-    std::size_t close = inner.find(')', at + 7);
-    if (close == std::string::npos) ReportError("Missing close bracket");
-    if (close + 1 < inner.size() && inner[close + 1] != '+' && inner[close + 1] != '-') {
-      ReportError("Only + or - may follow OFFSET(NAME): " + std::string(text));
-    }
-    std::string address = "FFFF";
-    if (state.Pass == 3) {
-      const LabelEntry* entry =
-          state.Labels.Lookup(std::string_view(inner).substr(at + 7, close - at - 7));
-      if (entry == nullptr || entry->kind == LabelKind::EquateLabel) ReportError("Undefined label");
-      address = HexWord(entry->address);
-    }
-    inner.replace(at, close + 1 - at, address);
-    at += address.size();
-    wide = true;
-  }
-  return inner;
+  return ResolveOffsetTermsIn(operand.substr(1, operand.size() - 2), text, wide);
 }
 
 }  // namespace

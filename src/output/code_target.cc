@@ -2,8 +2,6 @@
 // chosen is kept here, so that no byte asks again which it goes to.
 #include "output/code_target.h"
 
-#include <cstring>
-
 #include "core/assembly_state.h"
 #include "core/errors.h"
 #include "output/boot_image.h"
@@ -19,9 +17,7 @@ class ComFile final : public CodeTarget {
   }
   // The LocationCounter wraps from FFFFh to 0000h; every byte is written in turn.
   void CheckRoom(std::uint16_t, std::size_t) override {}
-  void Store(std::uint16_t, const std::uint8_t* bytes, std::size_t count) override {
-    state.Output.Write(bytes, count);
-  }
+  void Put(std::uint16_t, std::uint8_t byte) override { state.Output.Write(&byte, 1); }
   void Close() override { state.Output.Close(); }
   void Abandon() override { state.Output.Abandon(); }
 };
@@ -32,8 +28,9 @@ class BootImage final : public CodeTarget {
   void CheckRoom(std::uint16_t at, std::size_t count) override {
     if (at + count > state.BootSectorImage.size()) ReportError("Too many bytes for boot sector");
   }
-  void Store(std::uint16_t at, const std::uint8_t* bytes, std::size_t count) override {
-    std::memcpy(state.BootSectorImage.data() + at, bytes, count);
+  void Put(std::uint16_t at, std::uint8_t byte) override {
+    CheckRoom(at, 1);
+    state.BootSectorImage[at] = byte;
   }
   void Close() override { WriteBootSector(); }
   void Abandon() override {}
@@ -41,18 +38,17 @@ class BootImage final : public CodeTarget {
 
 ComFile com_file;
 BootImage boot_image;
-CodeTarget* chosen = &com_file;
 
 }  // namespace
 
+CodeTarget* chosen_code_target = &com_file;
+
 void ChooseCodeTarget() {
   if (state.BootSectorMode) {
-    chosen = &boot_image;
+    chosen_code_target = &boot_image;
   } else {
-    chosen = &com_file;
+    chosen_code_target = &com_file;
   }
 }
-
-CodeTarget& ChosenTarget() { return *chosen; }
 
 }  // namespace kestral

@@ -16,8 +16,8 @@ class CodeTarget {
   /// Stops the run when `count` bytes from offset `at` have no room: the sector
   /// holds 512 bytes, while the .COM file takes every offset.
   virtual void CheckRoom(std::uint16_t at, std::size_t count) = 0;
-  /// Stores `count` bytes that belong at offset `at`.
-  virtual void Store(std::uint16_t at, const std::uint8_t* bytes, std::size_t count) = 0;
+  /// Stores the byte that belongs at offset `at`, once its room is checked.
+  virtual void Put(std::uint16_t at, std::uint8_t byte) = 0;
   /// Pass 3 has ended without error: the file is closed, the sector written back.
   virtual void Close() = 0;
   /// The run ends early: the bytes written so far stay in the .COM file; the
@@ -32,7 +32,8 @@ class CodeTarget {
 /// mode, the .COM file otherwise. Until a choice, the target is the .COM file.
 void ChooseCodeTarget();
 
-/// The target chosen.
-CodeTarget& ChosenTarget();
+/// The target chosen; only ChooseCodeTarget sets it.
+extern CodeTarget* chosen_code_target;
+inline CodeTarget& ChosenTarget() { return *chosen_code_target; }
 
 }  // namespace kestral

@@ -9,7 +9,7 @@
 namespace kestral {
 namespace {
 
-void ListByte(std::uint8_t value) {
+inline void ListByte(std::uint8_t value) {
   if (state.Class == InstructionClass::DataDirective) return;
   if (state.ListingEnabled) {
     char text[2] = {kHexDigits[value >> 4], kHexDigits[value & 0x0F]};
@@ -22,9 +22,7 @@ void ListByte(std::uint8_t value) {
 
 void EmitByte(std::uint8_t value) {
   if (state.OutputEnabled) {
-    CodeTarget& target = ChosenTarget();
-    target.CheckRoom(state.LocationCounter, 1);
-    target.Store(state.LocationCounter, &value, 1);
+    ChosenTarget().Put(state.LocationCounter, value);
     ListByte(value);
   }
   ++state.BytesEmitted;
@@ -36,12 +34,13 @@ void EmitWord(std::uint16_t value) {
   // a word may start at 510 at most.
   CodeTarget& target = ChosenTarget();
   target.CheckRoom(state.LocationCounter, 2);
-  std::uint8_t bytes[2] = {static_cast<std::uint8_t>(value & 0xFF),
-                           static_cast<std::uint8_t>(value >> 8)};
+  const auto low = static_cast<std::uint8_t>(value & 0xFF);
+  const auto high = static_cast<std::uint8_t>(value >> 8);
   if (state.OutputEnabled) {
-    target.Store(state.LocationCounter, bytes, 2);
-    ListByte(bytes[0]);
-    ListByte(bytes[1]);
+    target.Put(state.LocationCounter, low);
+    target.Put(static_cast<std::uint16_t>(state.LocationCounter + 1), high);
+    ListByte(low);
+    ListByte(high);
   }
   state.BytesEmitted += 2;
   state.LocationCounter = static_cast<std::uint16_t>(state.LocationCounter + 2);

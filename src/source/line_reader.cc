@@ -1,7 +1,8 @@
 // One line, in order: the "-" line, the comment (quotes paired from the right),
 // upper-casing, label and mnemonic, the operands split at the first comma
-// outside quotes and freed of the blanks around them, equates, the character
-// literal, "BYTE[" and "WORD[", and the class. The line is scanned once
+// outside quotes and freed of the blanks around them, and the class; after the
+// equates (labels/operand_rewrites.h), the character literal, "BYTE[" and
+// "WORD[". The line is scanned once
 // (source/line_scan.h) and the fields are found from its marks without another
 // pass; the mnemonic is looked up in the index built by the compiler
 // (source/mnemonic_index.h). A line read from the source's block is measured
@@ -21,23 +22,6 @@
 
 namespace kestral {
 namespace {
-
-void ReplaceOperand(std::string& operand, std::string_view text) { operand.assign(text); }
-
-inline void SubstituteEquate(std::string& operand) {
-  std::string_view replaced = state.Labels.SubstituteEquates(operand);
-  if (replaced.data() != operand.data()) ReplaceOperand(operand, replaced);
-}
-
-void InsertBlankAfterSizeWord(std::string& operand) { operand.insert(4, 1, ' '); }
-
-inline void WidenSizeWords(std::string& operand) {
-  if (operand.size() < 5 || operand[4] != '[') return;
-  const char* p = operand.data();
-  bool byte = p[0] == 'B' && p[1] == 'Y' && p[2] == 'T' && p[3] == 'E';
-  bool word = p[0] == 'W' && p[1] == 'O' && p[2] == 'R' && p[3] == 'D';
-  if (byte || word) InsertBlankAfterSizeWord(operand);
-}
 
 [[noreturn, gnu::cold, gnu::noinline]] void ReportUnknownCommand(std::string_view mnemonic) {
   ReportError(std::string("Unknown command: ").append(mnemonic));
@@ -157,18 +141,6 @@ void SplitMarked(const char* line, std::size_t n, const LineMarks& marks, bool l
     f.SecondOperand.assign(base + second_start, second_end - second_start);
   }
 
-  if (state.LabelsCollected) {
-    SubstituteEquate(f.SecondOperand);
-    SubstituteEquate(f.FirstOperand);
-  }
-  // A quoted character as the source is its code: 'A' becomes 0041.
-  if (f.SecondOperand.size() == 3 && f.SecondOperand[0] == '\'' && f.SecondOperand[2] == '\'') {
-    f.SecondOperand = HexWord(static_cast<unsigned char>(f.SecondOperand[1]));
-  }
-  // "BYTE[" and "WORD[" take their blank; an operand can start with only one of them.
-  if (f.FirstOperand.size() >= 5) WidenSizeWords(f.FirstOperand);
-  if (f.SecondOperand.size() >= 5) WidenSizeWords(f.SecondOperand);
-
   TakeClass(info, f.Mnemonic);
 }
 
@@ -205,10 +177,19 @@ void ReadSourceLine() {
 #else
   Split(state.Source.ReadLine(kLineLimit), labels_only);
 #endif
-  if (state.LabelsCollected) {
-    state.Labels.Prefetch(state.Fields.SecondOperand);
-    state.Labels.Prefetch(state.Fields.FirstOperand);
-  }
+}
+
+// A quoted character as the source is its code: 'A' becomes 0041.
+void TakeCharacterCode(std::string& operand) {
+  operand = HexWord(static_cast<unsigned char>(operand[1]));
+}
+
+// "BYTE[" and "WORD[" take their blank: "BYTE [".
+void WidenSizeWord(std::string& operand) {
+  const char* p = operand.data();
+  bool byte = p[0] == 'B' && p[1] == 'Y' && p[2] == 'T' && p[3] == 'E';
+  bool word = p[0] == 'W' && p[1] == 'O' && p[2] == 'R' && p[3] == 'D';
+  if (byte || word) operand.insert(4, 1, ' ');
 }
 
 }  // namespace kestral

@@ -15,8 +15,27 @@ inline constexpr std::size_t kLineLimit = 255;
 /// A copy of `text` with every letter a to z outside single quotes upper-cased.
 std::string UpperCaseOutsideQuotes(std::string_view text);
 
-/// Reads the next source line into the LineFields and sets the InstructionClass.
-/// Stops with "String not closed" or "Unknown command: " and the mnemonic.
+/// Reads the next source line into the LineFields and sets the InstructionClass;
+/// the operands stand as written, freed of the blanks around them. Stops with
+/// "String not closed" or "Unknown command: " and the mnemonic.
 void ReadSourceLine();
+
+/// The two steps of FinishOperands, for an operand that needs them.
+void TakeCharacterCode(std::string& operand);
+void WidenSizeWord(std::string& operand);
+
+/// The operands' last spelling, once their equates are in (SubstituteOperandEquates,
+/// labels/operand_rewrites.h): a quoted character as the second operand becomes
+/// its code, 'A' 0041; "BYTE[" and "WORD[" take their blank. Most operands need
+/// neither, which is seen here.
+inline void FinishOperands() {
+  LineFields& f = state.Fields;
+  std::string& first = f.FirstOperand;
+  std::string& second = f.SecondOperand;
+  if (second.size() == 3 && second[0] == '\'' && second[2] == '\'') TakeCharacterCode(second);
+  // An operand can start with only one of the two size words.
+  if (first.size() >= 5 && first[4] == '[') WidenSizeWord(first);
+  if (second.size() >= 5 && second[4] == '[') WidenSizeWord(second);
+}
 
 }  // namespace kestral

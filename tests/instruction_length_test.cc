@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "core/assembly_state.h"
-#include "driver/pass_driver.h"
+#include "driver/passes.h"
 #include "core/label_table.h"
 #include "encoder/encode_instruction.h"
 #include "labels/label_passes.h"

@@ -12,6 +12,7 @@
 
 #include "core/assembly_state.h"
 #include "driver/pass_driver.h"
+#include "driver/passes.h"
 #include "platform/console.h"
 #include "source/line_reader.h"
 

@@ -11,10 +11,6 @@ namespace kestral {
 /// done, 1 usage or assembly error, 255 Ctrl-C, else a run-time error number.
 int RunKestral(int argc, char** argv);
 
-/// Reads the next line as every pass takes it: its fields and class, the
-/// equates its operands name (from pass 2 on), then the operands' spelling.
-void ReadStatement();
-
 /// The name up to its first "."; the whole name when it holds none.
 std::string StripExtension(std::string_view name);
 

@@ -58,12 +58,8 @@ inline void ClearWord(LineMarks& marks, std::size_t w) {
   marks.blank[w] = marks.semicolon[w] = marks.quote[w] = marks.comma[w] = marks.colon[w] = 0;
 }
 
-// Marks the characters of `in` (n of them, 1 to 256) and writes them
-// upper-cased to `out`. Both are read or written in whole blocks of 16, so up
-
 }  // namespace
 
-// to 15 bytes past n.
 void ScanLine(const char* in, std::size_t n, char* out, LineMarks& marks) {
   marks.words = (n + 63) / 64;
 #if defined(__SSE2__)

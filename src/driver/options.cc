@@ -103,7 +103,8 @@ void PrintHelp() {
       "",
       "No output file may be the source, a DBE/DWE file, the floppy image or",
       "another output. Exit codes: 0 done, 1 usage or assembly error, 255 Ctrl-C,",
-      "else the number of a failed file operation (Runtime error NNN).",
+      "128 plus the signal for SIGTERM, SIGHUP and SIGQUIT (143, 129, 131), else",
+      "the number of a failed file operation (Runtime error NNN).",
   };
   // clang-format on
   for (std::string_view text : kHelpLines) PrintLine(text);

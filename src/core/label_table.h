@@ -121,21 +121,24 @@ class LabelTable {
    public:
     void Clear();
     void Add(std::string_view name);
-    /// Any text may be asked about: an empty one or one longer than a name has
-    /// a row of its own that holds nothing, so the answer takes one branch.
+    /// Any text may be asked about: one longer than a name is turned away by
+    /// the same compare that finds an empty one.
     bool MayHold(std::string_view name) const {
-      const std::size_t length = name.size() < kRows ? name.size() : kRows - 1;
-      const char* text = name.empty() ? "" : name.data();
-      const std::size_t last_at = name.empty() ? 0 : name.size() - 1;
+      const std::size_t length = name.size();
+      // Lengths 0 and past 8 in one unsigned compare; an empty text is asked
+      // about as character 0 at both ends.
+      if (length - 1 >= kLabelNameLimit) {
+        return length == 0 && ((first_[0] & last_[0] & 1) != 0);
+      }
       const std::size_t row = length * 4;
-      auto first = static_cast<unsigned char>(text[0]);
-      auto last = static_cast<unsigned char>(text[last_at]);
+      auto first = static_cast<unsigned char>(name[0]);
+      auto last = static_cast<unsigned char>(name[length - 1]);
       return ((first_[row + (first >> 6)] >> (first & 63)) &
               (last_[row + (last >> 6)] >> (last & 63)) & 1) != 0;
     }
 
    private:
-    static constexpr std::size_t kRows = kLabelNameLimit + 2;  // lengths 0 to 8, and longer
+    static constexpr std::size_t kRows = kLabelNameLimit + 1;  // lengths 0 to 8
     std::uint64_t first_[kRows * 4] = {};                      // by length, 256 bits each
     std::uint64_t last_[kRows * 4] = {};
   };

@@ -17,7 +17,16 @@ class CodeTarget {
   /// holds 512 bytes, while the .COM file takes every offset.
   virtual void CheckRoom(std::uint16_t at, std::size_t count) = 0;
   /// Stores the byte that belongs at offset `at`, once its room is checked.
-  virtual void Put(std::uint16_t at, std::uint8_t byte) = 0;
+  /// Most bytes go into the target's open window; the target itself is asked
+  /// only when it keeps none, and once the window is full.
+  void Put(std::uint16_t at, std::uint8_t byte) {
+    if (next_ == limit_) {
+      PutOutsideWindow(at, byte);
+      return;
+    }
+    *next_++ = byte;
+    if (next_ == limit_) WindowFull();
+  }
   /// Pass 3 has ended without error: the file is closed, the sector written back.
   virtual void Close() = 0;
   /// The run ends early: the bytes written so far stay in the .COM file; the
@@ -26,6 +35,20 @@ class CodeTarget {
 
  protected:
   ~CodeTarget() = default;
+  /// A byte that finds no window open.
+  virtual void PutOutsideWindow(std::uint16_t at, std::uint8_t byte) = 0;
+  /// The last byte the window holds has been put.
+  virtual void WindowFull() {}
+  /// Opens the window [next, limit): the bytes put next land there in turn.
+  void OpenWindow(std::uint8_t* next, std::uint8_t* limit) {
+    next_ = next;
+    limit_ = limit;
+  }
+  std::uint8_t* WindowNext() const { return next_; }
+
+ private:
+  std::uint8_t* next_ = nullptr;
+  std::uint8_t* limit_ = nullptr;
 };
 
 /// Chooses the target from the state: the boot sector's image in boot-sector

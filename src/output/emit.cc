@@ -1,5 +1,6 @@
-// The emitter holds no buffer of its own; the file layer below buffers and
-// flushes on every way out, so the bytes emitted before a stop stay in the file.
+// The emitter holds no buffer of its own; the target gathers the bytes and
+// hands them on at every way out, so the bytes emitted before a stop stay in
+// the file.
 #include "output/emit.h"
 
 #include "core/assembly_state.h"

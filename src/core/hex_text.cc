@@ -22,7 +22,8 @@ constexpr std::array<std::uint8_t, 256> kDigitValues = [] {
   return values;
 }();
 
-[[noreturn]] void RefuseNumber(std::string_view text) {
+// Out of line, so that the digit loop builds no message.
+[[noreturn, gnu::cold, gnu::noinline]] void RefuseNumber(std::string_view text) {
   ReportError("Undefinied label: " + std::string(text));
 }
 

@@ -52,11 +52,10 @@ void LabelTable::NameShapes::Clear() {
 }
 
 void LabelTable::NameShapes::Add(std::string_view name) {
-  std::size_t row = name.size() * 4;
   auto first = static_cast<unsigned char>(name.empty() ? 0 : name.front());
   auto last = static_cast<unsigned char>(name.empty() ? 0 : name.back());
-  first_[row + (first >> 6)] |= std::uint64_t{1} << (first & 63);
-  last_[row + (last >> 6)] |= std::uint64_t{1} << (last & 63);
+  first_[name.size()][first] = 1;
+  last_[name.size()][last] = 1;
 }
 
 const LabelTable::IndexSlot* LabelTable::Probe(std::string_view name, std::uint64_t hash) const {

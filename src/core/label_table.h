@@ -116,7 +116,7 @@ class LabelTable {
   // The first and the last character of the names of each length: a text of
   // another shape is certainly no name of the set. Most operands are no label
   // (registers, numbers, bracketed addresses), and this turns them away from a
-  // few hundred bytes, without touching the index.
+  // few kilobytes, without touching the index.
   class NameShapes {
    public:
     void Clear();
@@ -127,20 +127,16 @@ class LabelTable {
       const std::size_t length = name.size();
       // Lengths 0 and past 8 in one unsigned compare; an empty text is asked
       // about as character 0 at both ends.
-      if (length - 1 >= kLabelNameLimit) {
-        return length == 0 && ((first_[0] & last_[0] & 1) != 0);
-      }
-      const std::size_t row = length * 4;
-      auto first = static_cast<unsigned char>(name[0]);
-      auto last = static_cast<unsigned char>(name[length - 1]);
-      return ((first_[row + (first >> 6)] >> (first & 63)) &
-              (last_[row + (last >> 6)] >> (last & 63)) & 1) != 0;
+      if (length - 1 >= kLabelNameLimit) return length == 0 && (first_[0][0] & last_[0][0]) != 0;
+      return (first_[length][static_cast<unsigned char>(name[0])] &
+              last_[length][static_cast<unsigned char>(name[length - 1])]) != 0;
     }
 
    private:
     static constexpr std::size_t kRows = kLabelNameLimit + 1;  // lengths 0 to 8
-    std::uint64_t first_[kRows * 4] = {};                      // by length, 256 bits each
-    std::uint64_t last_[kRows * 4] = {};
+    // By length, a flag per character: a byte each, so that a test is two loads.
+    std::uint8_t first_[kRows][256] = {};
+    std::uint8_t last_[kRows][256] = {};
   };
 
   // A slot holds what most lookups need, so that they read no entry: the

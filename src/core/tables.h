@@ -164,8 +164,12 @@ template <std::size_t N>
 const WordByteRow* FindRow(const WordByteRow (&rows)[N], std::string_view word,
                            const WordByteRow* hint) {
   const std::less<const WordByteRow*> before;
-  if (hint != nullptr && !before(hint, rows) && before(hint, rows + N) && hint->Word == word) {
-    return hint;
+  if (hint != nullptr && !before(hint, rows) && before(hint, rows + N) &&
+      hint->Word.size() == word.size()) {
+    // A mnemonic is a few characters: compared here, without a call.
+    std::size_t i = 0;
+    while (i < word.size() && hint->Word[i] == word[i]) ++i;
+    if (i == word.size()) return hint;
   }
   return FindRow(rows, word);
 }

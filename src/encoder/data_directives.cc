@@ -4,6 +4,7 @@
 // equate.
 #include "encoder/data_directives.h"
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -66,6 +67,11 @@ void RefuseComma() {
   std::size_t from = 0;
   if (!before(mnemonic, text) && !before(text + f.LineText.size(), mnemonic)) {
     from = static_cast<std::size_t>(mnemonic - text) + f.Mnemonic.size();
+  }
+  // Most items hold no comma at all: they are passed by at once.
+  if (from >= f.LineText.size() ||
+      std::memchr(text + from, ',', f.LineText.size() - from) == nullptr) {
+    return;
   }
   bool quoted = false;
   for (std::size_t at = from; at < f.LineText.size(); ++at) {

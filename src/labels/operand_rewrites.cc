@@ -157,10 +157,11 @@ void MarkLabelReference(std::string& operand) {
   }
 }
 
-void ResolveLabelReference(std::string& operand) {
-  ResolveDataLabel(operand);
-  if (!ContainsOffsetTerm(operand) || ItemsTakeOffsetTerms()) return;
+namespace {
 
+// The OFFSET( term of an operand, bare or in a bracket form; out of line, as
+// most operands hold none.
+[[gnu::noinline]] void ResolveOffsetOperand(std::string& operand) {
   // Take a bracket form off, as long as the operand really ends with its "]".
   enum class Form { kNone, kWord, kByte, kPlain } form = Form::kNone;
   if (!operand.empty() && operand.back() == ']') {
@@ -192,6 +193,14 @@ void ResolveLabelReference(std::string& operand) {
     std::string& slot = state.OffsetOperands[state.OffsetOperands[0].empty() ? 0 : 1];
     slot = operand;
   }
+}
+
+}  // namespace
+
+void ResolveLabelReference(std::string& operand) {
+  ResolveDataLabel(operand);
+  if (!ContainsOffsetTerm(operand) || ItemsTakeOffsetTerms()) return;
+  ResolveOffsetOperand(operand);
 }
 
 void ResolveAfterClassification() {

@@ -26,6 +26,8 @@ source named prn|cp x.asm prn|prn P|-|1|The listing prn would overwrite the sour
 listing linked to the disk image|image a.img; ln -s a.img prn|x.asm PB:A|-|1|The listing prn would overwrite the disk image a.img|
 disk image linked to the source|image s.asm 600; ln -s s.asm a.img|s.asm B:A|-|1|The disk image a.img would overwrite the source s.asm|
 disk image a hard link of the source|image s.asm 600; ln s.asm a.img|s.asm B:A|-|1|The disk image a.img would overwrite the source s.asm|
+disk image linked to a source that is no boot sector|for i in $(seq 200); do echo ' NOP'; done > s.asm; ln -s s.asm a.img|s.asm B:A|-|1|The disk image a.img would overwrite the source s.asm|
+disk image a hard link of a source that is no boot sector|for i in $(seq 200); do echo ' NOP'; done > s.asm; ln s.asm a.img|s.asm B:A|-|1|The disk image a.img would overwrite the source s.asm|
 disk image as the source|image a.img 600|a.img B:A|-|1|The disk image a.img would overwrite the source a.img|
 disk image included|image a.img; printf 'L: DBE A.IMG\n' > y.asm|y.asm B:A|-|1|The disk image a.img would overwrite the include file A.IMG|
 listing linked to an include file|printf 'DATA' > inc.bin; ln -s inc.bin prn; printf 'L: DBE INC.BIN\n' > y.asm|y.asm P|-|1|The listing prn would overwrite the include file INC.BIN|

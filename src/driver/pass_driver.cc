@@ -85,6 +85,7 @@ int Run(int argc, char** argv) {
   // Every output is made known before any is created: a clash stops the run
   // while every file is as it was.
   NameOutputs();
+  if (state.BootSectorMode) CheckBootSectorJump();
   state.SourceOpen = true;
 
   CollectLabels();

@@ -21,6 +21,9 @@ bool Attempt(SectorOperation operation) {
 
 void ReadBootSector() {
   if (!Attempt(state.ReadSector)) ReportError("Cannot read boot sector");
+}
+
+void CheckBootSectorJump() {
   // The code goes in at the target of the sector's opening short jump; without
   // one (an image of zeros, not yet formatted) there is no such place, and no
   // boot signature either.

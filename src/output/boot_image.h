@@ -6,9 +6,13 @@
 namespace kestral {
 
 /// Reads the sector into the BootSectorImage, up to four attempts; stops with
-/// "Cannot read boot sector", or when the sector does not open with a short
-/// jump (EBh), whose target is where the code goes.
+/// "Cannot read boot sector".
 void ReadBootSector();
+/// Stops the run when the sector read does not open with a short jump (EBh),
+/// whose target is where the code goes. Asked once the image is known not to
+/// be the source or another of the run's files, so that a source reached
+/// through a link named a.img is reported as that, not as a sector to format.
+void CheckBootSectorJump();
 /// Writes the BootSectorImage back, up to four attempts; stops with "Cannot
 /// write boot sector".
 void WriteBootSector();

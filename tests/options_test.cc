@@ -85,6 +85,7 @@ TEST_F(OptionsTest, CommandLineMistakesAreRefusedWithExitCode1) {
       {{"-o", "", "T.ASM"}, "The option -o needs a file name"},
       {{"-o", "A", "-o", "B", "T.ASM"}, "The option -o is given twice"},
       {{"-Xgnu", "-l", "A", "-l", "A", "T.ASM"}, "The option -l is given twice"},
+      {{"-Xgnu", "-Xgnu", "T.ASM"}, "The option -Xgnu is given twice"},
       {{"-o", "OUT", "T.ASM", "B:A"},
        "The option -o names a .COM file, but B:A writes a boot sector and no .COM file"},
       {{"-o", "OUT", "T.ASM", "pb:b"},
@@ -167,6 +168,14 @@ TEST_F(OptionsTest, ListingGoesWhereMinusLSays) {
   RunResult boot = Run({"-l", "boot.lst", "T.ASM", "B:A"});
   ASSERT_EQ(boot.exit_code, 0) << boot.console;
   EXPECT_EQ(ReadFile("boot.lst"), "003E 90             NOP\n");
+}
+
+// An editor opens the file the line names: the source as it is on the disk,
+// also when it was found with .ASM added and its case ignored.
+TEST_F(OptionsTest, GnuErrorLineNamesTheFileOnTheDisk) {
+  WriteFile("t.asm", " NOP\n XYZ AX\n");
+  EXPECT_EQ(Run({"-Xgnu", "t"}).errors, "t.asm:2: error: Unknown command: AX\n");
+  EXPECT_EQ(Run({"-Xgnu", "T.ASM"}).errors, "t.asm:2: error: Unknown command: AX\n");
 }
 
 // The console is the same with and without -Xgnu; the one more line goes to

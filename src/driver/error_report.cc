@@ -3,6 +3,7 @@
 
 #include "core/assembly_state.h"
 #include "platform/console.h"
+#include "platform/files.h"
 
 namespace kestral {
 
@@ -22,7 +23,11 @@ void PrintErrorReport(const AssemblyError& error) {
 }
 
 std::string GnuErrorLine(std::string_view message) {
-  std::string line = state.SourceOpen ? state.SourceName : state.SourceArgument;
+  // The name of the file as it is on the disk, which an editor can open: the
+  // source may have been found with .ASM added or with its letters' case
+  // ignored (`t` finds t.asm).
+  std::string line =
+      state.SourceOpen ? platform::ResolveFileName(state.SourceName) : state.SourceArgument;
   if (state.SourceOpen && state.LineNumber > 0) {
     line += ':';
     line += std::to_string(state.LineNumber);

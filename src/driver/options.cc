@@ -64,6 +64,7 @@ CommandLine ReadCommandLine(int argc, char** argv) {
       return line;
     }
     if (row->Target == nullptr) {  // -Xgnu
+      if (line.gnu_errors) return refuse("The option " + std::string(word) + " is given twice");
       line.gnu_errors = true;
       continue;
     }

@@ -63,6 +63,13 @@ TEST_F(SelectForm, OperandsNotUsed) {
       {"NOT AX,BX", "Operand not used: BX", 3},
       {"L: NEG WORD [BX],AX", "Operand not used: AX", 2},  // the size word decides
       {"AAM 5,6", "Operand not used: 6", 3},
+      // A comma with nothing after it asks for an operand too.
+      {"PUSH AX,", "Operand not used: nothing after the comma", 3},
+      {"L: INC AX, ", "Operand not used: nothing after the comma", 2},
+      {"INT 21,", "Operand not used: nothing after the comma", 3},
+      {"NOP ,", "Operand not used: nothing after the comma", 3},
+      {"L: RET ,", "Operand not used: nothing after the comma", 2},
+      {"AAM , ; base", "Operand not used: nothing after the comma", 3},
       // The prefixes keep their own message.
       {"REP MOVSB", "Prefix REP stands on its own line, before the instruction", 3},
   };

@@ -55,6 +55,7 @@ struct LineFields {
   std::string_view Mnemonic;
   std::string FirstOperand;   // destination, before the comma
   std::string SecondOperand;  // source, after the comma
+  bool HasComma = false;      // a comma stands after the mnemonic, even with nothing after it
   std::string_view LineText;  // comment removed, upper-cased outside quotes
   std::array<char, kLineRoom> Text{};
 };

@@ -52,6 +52,7 @@ void ClearFields() {
   f.LineText = std::string_view(f.Text.data(), 0);  // an empty text still points at its room
   f.SecondOperand.clear();
   f.FirstOperand.clear();
+  f.HasComma = false;
   state.Class = InstructionClass::Equate;
   state.MnemonicRow = nullptr;
 }
@@ -131,6 +132,7 @@ void SplitMarked(const char* line, std::size_t n, const LineMarks& marks, bool l
   // Blanks and tabs around an operand are not part of it: "MOV AX, BX ; copy"
   // gives AX and BX. Quotes pair within each operand, so a blank at either end
   // stands outside them.
+  f.HasComma = scan < kept;
   std::size_t first_end = scan;
   while (first_end > start && IsBlankAt(marks, first_end - 1)) --first_end;
   std::size_t second_start = scan + 1 < kept ? NextClear(marks.blank, scan + 1, kept) : kept;

@@ -45,6 +45,7 @@ source a FIFO|mkfifo f.asm|f.asm|-|1|The source f.asm is not a plain file|
 source a FIFO found by .ASM|mkfifo f.ASM|f|-|1|The source f.ASM is not a plain file|
 source a device|:|/dev/zero|-|1|The source /dev/zero is not a plain file|
 include file in a missing folder, no labels|printf 'NOP\nDBE NODIR/FOO\n' > y.asm|y.asm|-|3|Runtime error 003 at 0004:0010.|y.COM
+.COM file a link into a missing folder|ln -s nodir/sub/f x.COM|x.asm|-|3|Runtime error 003 at 0002:0010.|
 include file missing, no labels|printf 'NOP\nDBE FOO\n' > y.asm|y.asm|-|2|Runtime error 002 at 0004:0010.|y.COM
 console without a reader|:|x.asm P|closed|160||x.COM prn
 listing and .COM beside an unrelated link|printf 'DATA' > inc.bin; ln -s inc.bin other|x.asm P|-|0|Done!|x.COM prn

@@ -40,10 +40,11 @@ int ErrorNumberFromErrno(int error) {
 namespace platform {
 
 // The error number of a failed open: a name whose folder does not exist is
-// "path not found", as DOS says, not "file not found".
+// "path not found", as DOS says, not "file not found"; for a link that leads
+// nowhere, the folder is the one it leads into.
 int OpenFailureNumber(const std::string& name, int error) {
   if (error == ENOENT) {
-    std::string folder(FolderOf(name));
+    std::string folder(FolderOf(WhereNameLeads(name)));
     FileIdentity ignored;
     if (!folder.empty() && !IdentityOf(folder, &ignored)) return io_error::kPathNotFound;
   }

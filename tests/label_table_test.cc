@@ -106,6 +106,7 @@ const DefineErrorCase kDefineErrorCases[] = {
     // An equate's text is its first operand, whole and alone.
     {{"X EQU 12 , 34"}, "Operand not used: 34"},
     {{"X EQU 1,2"}, "Operand not used: 2"},
+    {{"X EQU 1,"}, "Operand not used: nothing after the comma"},
     {{"X EQU 0123456789abcdef"}, ""},
     {{"X EQU 0123456789abcdefG"}, "Equate text longer than 16 characters"},
 };

@@ -42,10 +42,6 @@ std::string_view KindWord(LabelKind kind) {
   return "?   ";
 }
 
-}  // namespace
-
-namespace {
-
 void AddOutput(std::string_view role, const std::string& name) {
   RegisterOutput(role, name);
   state.Outputs.push_back(name);

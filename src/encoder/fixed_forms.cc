@@ -9,6 +9,7 @@
 #include "core/errors.h"
 #include "core/tables.h"
 #include "operands/operand_kinds.h"
+#include "source/line_reader.h"
 
 namespace kestral {
 namespace {

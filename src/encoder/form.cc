@@ -74,17 +74,6 @@ std::string_view OperandText(bool second) {
 
 }  // namespace
 
-void RefuseOperandsPast(int used) {
-  const LineFields& f = state.Fields;
-  if (f.SecondOperand.empty() && (used > 0 || f.FirstOperand.empty())) {
-    // "PUSH AX," or "NOP ,": the comma asks for an operand the statement does not take.
-    if (f.HasComma) ReportError("Operand not used: nothing after the comma");
-    return;
-  }
-  ReportError("Operand not used: " + (used == 0 && !f.FirstOperand.empty() ? f.FirstOperand
-                                                                           : f.SecondOperand));
-}
-
 std::uint16_t FormLength(const Form& form) {
   if (IsData(form.tail)) return DataLength(form.tail, OperandText(form.value_is_second));
   if (form.counted_only != 0) return form.counted_only;

@@ -107,10 +107,6 @@ constexpr std::uint8_t MemoryModRM(std::uint8_t address_code, int reg) {
   return static_cast<std::uint8_t>(address_code + 8 * reg);
 }
 
-/// Stops with "Operand not used: " and the first operand text past the first
-/// `used` operands of the statement (0 or 1): text the statement would ignore.
-void RefuseOperandsPast(int used);
-
 /// Pass 2: the number of bytes `form` takes. Analyses its memory operand and,
 /// for data, counts the items; stops the run where those do.
 std::uint16_t FormLength(const Form& form);

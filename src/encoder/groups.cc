@@ -8,6 +8,7 @@
 #include "core/tables.h"
 #include "operands/hex_numbers.h"
 #include "operands/operand_kinds.h"
+#include "source/line_reader.h"
 
 namespace kestral {
 namespace {

@@ -11,6 +11,7 @@
 #include "core/tables.h"
 #include "operands/memory_operands.h"
 #include "operands/operand_kinds.h"
+#include "source/line_reader.h"
 
 namespace kestral {
 namespace {

@@ -7,6 +7,7 @@
 
 #include "core/assembly_state.h"
 #include "core/errors.h"
+#include "source/line_reader.h"
 
 namespace kestral {
 
@@ -27,7 +28,7 @@ void DefineLabel() {
   if (mnemonic == "EQU") {
     // The text is the first operand, whole: nothing after a comma, nothing
     // past the limit is ever dropped without a word.
-    if (!fields.SecondOperand.empty()) ReportError("Operand not used: " + fields.SecondOperand);
+    RefuseOperandsPast(1);
     if (fields.FirstOperand.size() > kEquateTextLimit) {
       ReportError("Equate text longer than 16 characters");
     }

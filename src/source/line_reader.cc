@@ -194,5 +194,15 @@ void WidenSizeWord(std::string& operand) {
   if (byte || word) operand.insert(4, 1, ' ');
 }
 
-}  // namespace kestral
+void RefuseOperandsPast(int used) {
+  const LineFields& f = state.Fields;
+  if (f.SecondOperand.empty() && (used > 0 || f.FirstOperand.empty())) {
+    // "PUSH AX," or "NOP ,": the comma asks for an operand the statement does not take.
+    if (f.HasComma) ReportError("Operand not used: nothing after the comma");
+    return;
+  }
+  ReportError("Operand not used: " + (used == 0 && !f.FirstOperand.empty() ? f.FirstOperand
+                                                                           : f.SecondOperand));
+}
 
+}  // namespace kestral

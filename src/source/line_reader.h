@@ -20,6 +20,11 @@ std::string UpperCaseOutsideQuotes(std::string_view text);
 /// "String not closed" or "Unknown command: " and the mnemonic.
 void ReadSourceLine();
 
+/// Stops with "Operand not used: " and the first operand text past the first
+/// `used` operands of the statement (0 or 1), text the statement would ignore;
+/// a comma with nothing after it asks for such an operand too.
+void RefuseOperandsPast(int used);
+
 /// The two steps of FinishOperands, for an operand that needs them.
 void TakeCharacterCode(std::string& operand);
 void WidenSizeWord(std::string& operand);

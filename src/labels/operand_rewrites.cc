@@ -48,12 +48,23 @@ void RefuseOffsetCount() {
 
 std::string AddressText(const LabelEntry& entry) { return HexWord(entry.address); }
 
-// What follows the ")" of an OFFSET( term is a "+" or "-" term or nothing:
-// OFFSET(L)/2 is no value of this dialect. `close` is the ")".
-void RefuseOffsetTail(std::string_view operand, std::size_t close) {
-  if (close + 1 < operand.size() && operand[close + 1] != '+' && operand[close + 1] != '-') {
+// What follows the ")" of an OFFSET( term in `text` is a "+" or "-" term or
+// nothing: OFFSET(L)/2 is no value of this dialect. `close` is the ")"; the
+// message shows `operand`, the whole operand as written.
+void RefuseOffsetTail(std::string_view text, std::size_t close, std::string_view operand) {
+  if (close + 1 < text.size() && text[close + 1] != '+' && text[close + 1] != '-') {
     ReportError("Only + or - may follow OFFSET(NAME): " + std::string(operand));
   }
+}
+void RefuseOffsetTail(std::string_view operand, std::size_t close) {
+  RefuseOffsetTail(operand, close, operand);
+}
+
+// The label an OFFSET( term names: an equate has no address to take.
+const LabelEntry& OffsetLabel(std::string_view name) {
+  const LabelEntry* entry = state.Labels.Lookup(name);
+  if (entry == nullptr || entry->kind == LabelKind::EquateLabel) ReportError("Undefined label");
+  return *entry;
 }
 
 // The ")" of the OFFSET( term at the operand's start, or npos.
@@ -67,10 +78,7 @@ void ResolveOffsetTerm(std::string& operand) {
   const std::size_t close = OffsetTermClose(operand);
   if (close == std::string::npos) ReportError("Missing close bracket");
   RefuseOffsetTail(operand, close);
-  const LabelEntry* entry = state.Labels.Lookup(std::string_view(operand).substr(7, close - 7));
-  // An equate has no address to take.
-  if (entry == nullptr || entry->kind == LabelKind::EquateLabel) ReportError("Undefined label");
-  std::string value = AddressText(*entry);
+  std::string value = AddressText(OffsetLabel(std::string_view(operand).substr(7, close - 7)));
   std::string tail = operand.substr(close + 1);
   if (tail.empty()) {
     operand = value;
@@ -225,15 +233,10 @@ std::string_view ReplaceOffsetTerms(std::string_view contents, std::string_view 
        at = inner.find("OFFSET(", at)) {
     std::size_t close = inner.find(')', at + 7);
     if (close == std::string::npos) ReportError("Missing close bracket");
-    if (close + 1 < inner.size() && inner[close + 1] != '+' && inner[close + 1] != '-') {
-      ReportError("Only + or - may follow OFFSET(NAME): " + std::string(operand));
-    }
+    RefuseOffsetTail(inner, close, operand);
     std::string address = "FFFF";
     if (state.Pass == 3) {
-      const LabelEntry* entry =
-          state.Labels.Lookup(std::string_view(inner).substr(at + 7, close - at - 7));
-      if (entry == nullptr || entry->kind == LabelKind::EquateLabel) ReportError("Undefined label");
-      address = HexWord(entry->address);
+      address = AddressText(OffsetLabel(std::string_view(inner).substr(at + 7, close - at - 7)));
     }
     inner.replace(at, close + 1 - at, address);
     at += address.size();

@@ -4,8 +4,6 @@
 // equate.
 #include "encoder/data_directives.h"
 
-#include <cstring>
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -56,32 +54,15 @@ std::uint16_t ItemValue(std::string_view item) {
 }
 
 // A comma outside quotes ends the first operand, and the text after it would
-// be lost: DB 'Hello',0D,0A,'$' must not lose its end mark.
+// be lost: DB 'Hello',0D,0A,'$' must not lose its end mark. The line's split
+// has found the comma, if there is one.
 void RefuseComma() {
   const LineFields& f = state.Fields;
-  // The operand field starts after the mnemonic, which lies in the line's text
-  // when the line was split from it.
-  const char* text = f.LineText.data();
-  const char* mnemonic = f.Mnemonic.data();
-  const std::less<const char*> before;
-  std::size_t from = 0;
-  if (!before(mnemonic, text) && !before(text + f.LineText.size(), mnemonic)) {
-    from = static_cast<std::size_t>(mnemonic - text) + f.Mnemonic.size();
+  if (!f.HasComma) return;
+  if (f.Mnemonic == "DBE" || f.Mnemonic == "DWE") {
+    ReportError("A file name ends the statement: no comma after it");
   }
-  // Most items hold no comma at all: they are passed by at once.
-  if (from >= f.LineText.size() ||
-      std::memchr(text + from, ',', f.LineText.size() - from) == nullptr) {
-    return;
-  }
-  bool quoted = false;
-  for (std::size_t at = from; at < f.LineText.size(); ++at) {
-    if (f.LineText[at] == '\'') quoted = !quoted;
-    if (f.LineText[at] != ',' || quoted) continue;
-    if (f.Mnemonic == "DBE" || f.Mnemonic == "DWE") {
-      ReportError("A file name ends the statement: no comma after it");
-    }
-    ReportError("Items are separated by blanks, not commas");
-  }
+  ReportError("Items are separated by blanks, not commas");
 }
 
 }  // namespace

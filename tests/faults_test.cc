@@ -299,13 +299,12 @@ std::string CountingSource(std::uint32_t first, std::uint32_t last) {
   return text;
 }
 
-// The source is not the file pass 1 read when pass 3 opens it again, or it
-// changes while pass 3 reads it: the run stops with a message, never "Done!".
-// A change met when pass 3 opens the source leaves the .COM file empty; one met
-// while pass 3 reads it leaves the bytes emitted before.
+// The source changes before pass 3 creates the .COM file, or while pass 3
+// writes it: the run assembles the source as pass 1 read it, whole, and ends
+// with "Done!".
 struct SourceChange {
   const char* what;
-  bool while_reading;  // else before pass 3 opens the source again
+  bool while_reading;  // else before pass 3 creates the .COM file
   void (*change)();
 };
 
@@ -332,7 +331,7 @@ const SourceChange kSourceChanges[] = {
      [] { std::filesystem::resize_file("T.ASM", 3 + CountingSource(1, 20000).size()); }},
 };
 
-TEST_F(FaultTest, SourceChangedBetweenPassesStopsTheRun) {
+TEST_F(FaultTest, SourceChangedDuringTheRunIsAssembledAsPassOneReadIt) {
   if (!WaitChannelsShown()) GTEST_SKIP() << "/proc shows no wait channels";
   constexpr std::uint32_t kLines = 100000;  // far more bytes than a pipe holds
   for (const SourceChange& row : kSourceChanges) {
@@ -349,17 +348,10 @@ TEST_F(FaultTest, SourceChangedBetweenPassesStopsTheRun) {
       row.change();
     }
     std::string bytes = com.ReadAll();
-    EXPECT_EQ(child.Wait(), 1);
+    EXPECT_EQ(child.Wait(), 0);
     std::string console = Console();
-    EXPECT_NE(console.find("The source T.ASM changed during the assembly\n"), std::string::npos)
-        << console;
-    EXPECT_EQ(console.find("Done!"), std::string::npos);
-    // What pass 3 read before the change it emitted; before it, nothing.
-    if (row.while_reading) {
-      EXPECT_GE(bytes.size(), 65536u);
-    } else {
-      EXPECT_EQ(bytes, "");
-    }
+    EXPECT_NE(console.find("Done!"), std::string::npos) << console;
+    EXPECT_TRUE(bytes == CountingBytes(kLines)) << bytes.size() << " bytes";
     ExpectNoCrashText(console);
   }
 }

@@ -18,11 +18,9 @@ void ResetAssemblyState() {
   state.Output.Abandon();
   state.Listing.Abandon();
   state.SourceName.clear();
-  state.SourceStamp = {};
   state.Origin = 0x0100;
   state.LocationCounter = 0;
   state.LineNumber = 0;
-  state.SourceLines = 0;
   state.Pass = 0;
   state.ListingEnabled = false;
   state.BootSectorMode = false;
@@ -32,6 +30,8 @@ void ResetAssemblyState() {
   state.LineByteCount = 0;
   state.BootDrive = 0;
   state.BytesEmitted = 0;
+  state.Statements = {};
+  state.StatementText = {};
   state.Fields = LineFields{};
   // The operands keep their room from line to line, so no line allocates.
   state.Fields.FirstOperand.reserve(kLineRoom);

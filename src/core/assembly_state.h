@@ -60,16 +60,39 @@ struct LineFields {
   std::array<char, kLineRoom> Text{};
 };
 
+/// Where a field stands in its line's text: `at` characters from its start.
+struct TextSpan {
+  std::uint8_t at = 0;
+  std::uint8_t length = 0;
+};
+
+/// A statement as pass 1 read it, which passes 2 and 3 take instead of the
+/// file: its line's text in the run's copy of the source (StatementText), the
+/// places of its label, mnemonic and operands in that text, its class and the
+/// mnemonic's entry in the mnemonic index.
+struct Statement {
+  std::uint32_t text = 0;    // where the line's text starts in StatementText
+  std::uint8_t length = 0;   // its characters: comment removed, upper-cased outside quotes
+  InstructionClass klass = InstructionClass::Equate;
+  std::uint16_t mnemonic_slot : 10 = kNoMnemonicSlot;
+  std::uint16_t has_comma : 1 = 0;   // a comma stands after the mnemonic
+  std::uint16_t output_off : 1 = 0;  // the "-" line: no bytes are stored from here on
+  TextSpan label;
+  TextSpan mnemonic;
+  TextSpan first;   // the destination, before the comma
+  TextSpan second;  // the source, after the comma
+  static constexpr std::uint16_t kNoMnemonicSlot = 0x3FF;
+};
+static_assert(sizeof(Statement) == 16);
+
 /// Reads or writes one boot sector; replaced by tests to stand for a drive.
 using SectorOperation = bool (*)(std::uint8_t drive, std::uint8_t* sector);
 
 struct AssemblyState {
   std::string SourceName;
-  platform::FileStamp SourceStamp;  // the source as pass 1 opened it
   std::uint16_t Origin = 0x0100;
   std::uint16_t LocationCounter = 0;  // arithmetic on it wraps at 10000h
   std::int64_t LineNumber = 0;
-  std::int64_t SourceLines = 0;  // the lines pass 1 read
   int Pass = 0;
   bool ListingEnabled = false;
   bool BootSectorMode = false;
@@ -79,6 +102,11 @@ struct AssemblyState {
   std::uint8_t LineByteCount = 0;
   std::uint8_t BootDrive = 0;
   std::uint64_t BytesEmitted = 0;  // every byte produced in pass 3, stored or not
+
+  /// Every statement of the source, in order, and the texts of their lines:
+  /// what pass 1 read is what passes 2 and 3 assemble.
+  std::vector<Statement> Statements;
+  std::vector<char> StatementText;
 
   LineFields Fields;
   InstructionClass Class = InstructionClass::Equate;

@@ -1,7 +1,7 @@
-// The three passes over the source: pass 1 collects the labels, pass 2 sizes
-// every statement and places the labels, pass 3 encodes and writes. Each pass
-// reads the source again from its start; only the current line and the label
-// table are held, and each pass checks that the source is the one pass 1 read.
+// The three passes over the source: pass 1 reads it, keeps every statement and
+// collects the labels, pass 2 sizes every statement and places the labels,
+// pass 3 encodes and writes. Passes 2 and 3 walk the statements pass 1 kept, so
+// a file changed during the run cannot mix two versions of the source.
 #include "driver/passes.h"
 
 #include <algorithm>
@@ -29,9 +29,8 @@ bool NotFound(int error) {
   return error == io_error::kFileNotFound || error == io_error::kPathNotFound;
 }
 
-// Opens `name` as the source; false when it cannot be opened. Each pass reads
-// the source again from its start, which a pipe, a terminal or a device cannot
-// give: only a plain file is taken.
+// Opens `name` as the source; false when it cannot be opened. Only a plain
+// file is taken: a pipe, a terminal or a device is refused.
 bool TryOpenSource(const std::string& name, int* error) {
   *error = state.Source.Open(name);
   if (*error == platform::TextReader::kNotPlainFile) {
@@ -39,7 +38,6 @@ bool TryOpenSource(const std::string& name, int* error) {
   }
   if (*error != 0) return false;
   state.SourceName = name;
-  state.SourceStamp = state.Source.Stamp(site::kSourceOpen);
   RegisterInput("source", state.SourceName);
   return true;
 }
@@ -60,33 +58,21 @@ void OpenSource(const char* name) {
 
 namespace {
 
-[[noreturn]] void SourceChanged() {
-  ReportError("The source " + state.SourceName + " changed during the assembly");
-}
-
-// The source a pass reads must be the file pass 1 read, as it was then.
-void CheckSourceUnchanged(std::uint32_t site) {
-  if (!(state.Source.Stamp(site) == state.SourceStamp)) SourceChanged();
-}
-
-void ReopenSource() {
-  state.Source.Close();
-  int error = state.Source.Open(state.SourceName);
-  if (error == platform::TextReader::kNotPlainFile) SourceChanged();
-  if (error != 0) throw RuntimeFailure{error, site::kSourceReopen};
-  CheckSourceUnchanged(site::kSourceReopen);
-}
-
-// Passes 2 and 3 read the lines pass 1 counted, no more and no fewer.
-void CheckLineCount() {
-  if (state.LineNumber != state.SourceLines) SourceChanged();
-}
-
+// Pass 1 reads the next line from the source and keeps it.
 void NextLine() {
   ++state.LineNumber;
-  if (state.LabelsCollected && state.LineNumber > state.SourceLines) SourceChanged();
   platform::ConsoleCounter(state.LineNumber);
   ReadStatement();
+}
+
+// Passes 2 and 3 take the next statement pass 1 kept, as every pass reads a line.
+void NextStatement(const Statement& statement) {
+  ++state.LineNumber;
+  platform::ConsoleCounter(state.LineNumber);
+  platform::CheckBreak();
+  LoadStatement(statement);
+  SubstituteOperandEquates();
+  FinishOperands();
 }
 
 // Pass 2 placed every label with the lengths it counted; pass 3 must arrive at
@@ -114,13 +100,17 @@ void CollectLabels() {
   // million. Room that is not used costs address space only.
   const std::uint64_t size = state.Source.PlainFileSize();
   state.Labels.Reserve(static_cast<std::size_t>(std::min<std::uint64_t>(size / 48, 1 << 22)));
+  // The statements' texts are never longer than the source, and a line takes
+  // some 20 characters; both grow past these when they must.
+  const std::uint64_t room = std::min<std::uint64_t>(size, std::uint64_t{1} << 30);
+  state.StatementText.reserve(static_cast<std::size_t>(room) + 1);
+  state.Statements.reserve(static_cast<std::size_t>(room / 20) + 1);
   do {
     NextLine();
     if (!state.Fields.Label.empty()) DefineLabel();
   } while (!state.Source.AtEnd());
-  state.SourceLines = state.LineNumber;
   state.LabelsCollected = true;
-  ReopenSource();
+  state.Source.Close();
   platform::ConsoleEndLine();
 }
 
@@ -129,8 +119,8 @@ void LocateLabels() {
   platform::ConsoleStartCounter("Locating labels: ");
   state.LineNumber = 0;
   state.LocationCounter = state.Origin;
-  do {
-    NextLine();
+  for (const Statement& statement : state.Statements) {
+    NextStatement(statement);
     if (!state.Fields.Label.empty()) PlaceLabel();
     // A source without labels has nothing to place and is not sized.
     if (!state.Labels.Empty()) {
@@ -141,10 +131,7 @@ void LocateLabels() {
     } else {
       CheckIncludeFileName();
     }
-  } while (!state.Source.AtEnd());
-  CheckLineCount();
-  CheckSourceUnchanged(site::kSourceRead);
-  state.Source.Close();
+  }
   platform::ConsoleEndLine();
 }
 
@@ -153,16 +140,15 @@ void Assemble() {
   platform::ConsoleStartCounter("Assembling: ");
   state.LineNumber = 0;
   ChosenTarget().Open();
-  ReopenSource();
   state.LocationCounter = state.Origin;
   state.OutputEnabled = true;
   if (state.ListingEnabled) {
     state.Listing.Create(state.ListingName, site::kListingOpen, site::kListingWrite);
   }
-  do {
+  for (const Statement& statement : state.Statements) {
     state.OffsetOperands[0].clear();
     state.OffsetOperands[1].clear();
-    NextLine();
+    NextStatement(statement);
     CheckLabelPlacement();
     if (state.ListingEnabled) BeginListingLine();
     ResolveLabelReference(state.Fields.SecondOperand);
@@ -172,10 +158,7 @@ void Assemble() {
     state.LineByteCount = 0;
     EncodeInstruction();
     if (state.ListingEnabled) EndListingLine();
-  } while (!state.Source.AtEnd());
-  CheckLineCount();
-  CheckSourceUnchanged(site::kSourceRead);
-  state.Source.Close();
+  }
   if (state.ListingEnabled) state.Listing.Flush();
   ChosenTarget().Close();
 }

@@ -9,15 +9,17 @@ namespace kestral {
 /// exists but cannot be read ends the run with the run-time report.
 void OpenSource(const char* name);
 
-/// Pass 1: every line's label into the LabelTable; counts the lines.
+/// Pass 1: reads the source once, keeps every statement (state.Statements) and
+/// puts every line's label into the LabelTable.
 void CollectLabels();
-/// Pass 2: places the labels, sizing every statement when there is a label.
+/// Pass 2: places the labels, sizing every kept statement when there is a label.
 void LocateLabels();
-/// Pass 3: encodes every statement into the code target and the listing.
+/// Pass 3: encodes every kept statement into the code target and the listing.
 void Assemble();
 
-/// Reads the next line as every pass takes it: its fields and class, the
-/// equates its operands name (from pass 2 on), then the operands' spelling.
+/// Reads the next line of the source as pass 1 takes it: keeps its statement
+/// and sets its fields and class, the equates its operands name (once the
+/// labels are collected), then the operands' spelling.
 void ReadStatement();
 
 }  // namespace kestral

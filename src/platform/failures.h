@@ -38,7 +38,6 @@ namespace site {
 inline constexpr std::uint32_t kConsoleWrite = 0x00010010;
 inline constexpr std::uint32_t kSourceOpen = 0x00010020;
 inline constexpr std::uint32_t kSourceRead = 0x00010030;
-inline constexpr std::uint32_t kSourceReopen = 0x00010040;
 inline constexpr std::uint32_t kOutputCreate = 0x00020010;
 inline constexpr std::uint32_t kOutputWrite = 0x00020020;
 inline constexpr std::uint32_t kOutputClose = 0x00020030;

@@ -6,32 +6,61 @@
 // (source/line_scan.h) and the fields are found from its marks without another
 // pass; the mnemonic is looked up in the index built by the compiler
 // (source/mnemonic_index.h). A line read from the source's block is measured
-// by the same scan when its LF comes within 64 characters.
-// The operands are reused strings, so a line costs no allocation.
+// by the same scan when its LF comes within 64 characters. The split gives the
+// places of the fields in the line's text, a Statement; the text joins the
+// run's copy of the source and the fields are views of it, the operands
+// reused strings.
 #include "source/line_reader.h"
 
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "core/assembly_state.h"
 #include "core/errors.h"
 #include "core/hex_text.h"
 #include "platform/console.h"
+#include "platform/failures.h"
 #include "source/line_scan.h"
 #include "source/mnemonic_index.h"
 
 namespace kestral {
 namespace {
 
-[[noreturn, gnu::cold, gnu::noinline]] void ReportUnknownCommand(std::string_view mnemonic) {
-  ReportError(std::string("Unknown command: ").append(mnemonic));
+// The fields of `statement`, whose line's text is at `text`.
+void SetFields(const char* text, const Statement& statement) {
+  LineFields& f = state.Fields;
+  auto field = [text](TextSpan span) { return std::string_view(text + span.at, span.length); };
+  f.LineText = field({0, statement.length});
+  f.Label = field(statement.label);
+  f.Mnemonic = field(statement.mnemonic);
+  f.FirstOperand.assign(text + statement.first.at, statement.first.length);
+  f.SecondOperand.assign(text + statement.second.at, statement.second.length);
+  f.HasComma = statement.has_comma != 0;
+  state.Class = statement.klass;
+  state.MnemonicRow = statement.mnemonic_slot == Statement::kNoMnemonicSlot
+                          ? nullptr
+                          : kMnemonics.AtSlot(statement.mnemonic_slot).row;
 }
 
-// The statement's class and table row, or "Unknown command" for a word that has none.
-inline void TakeClass(const MnemonicInfo* info, std::string_view mnemonic) {
-  if (info == nullptr || info->klass == kNoClass) ReportUnknownCommand(mnemonic);
-  state.Class = static_cast<InstructionClass>(info->klass);
-  state.MnemonicRow = info->row;
+// A line that stops in its split shows the fields found so far.
+[[noreturn, gnu::cold, gnu::noinline]] void StopSplit(const Statement& statement,
+                                                      const std::string& message) {
+  SetFields(state.Fields.Text.data(), statement);
+  ReportError(message);
+}
+
+// The statement's class and mnemonic entry, or "Unknown command" for a word that has none.
+inline void TakeClass(const MnemonicInfo* info, std::string_view mnemonic, Statement& statement) {
+  if (info == nullptr || info->klass == kNoClass) {
+    StopSplit(statement, std::string("Unknown command: ").append(mnemonic));
+  }
+  statement.klass = static_cast<InstructionClass>(info->klass);
+  statement.mnemonic_slot = kMnemonics.SlotOf(*info) & Statement::kNoMnemonicSlot;
+}
+
+TextSpan SpanOf(std::size_t at, std::size_t end) {
+  return {static_cast<std::uint8_t>(at), static_cast<std::uint8_t>(end - at)};
 }
 
 }  // namespace
@@ -44,29 +73,16 @@ std::string UpperCaseOutsideQuotes(std::string_view text) {
 
 namespace {
 
-// The fields of an empty line, which every split starts from.
-void ClearFields() {
-  LineFields& f = state.Fields;
-  f.Label = {};
-  f.Mnemonic = {};
-  f.LineText = std::string_view(f.Text.data(), 0);  // an empty text still points at its room
-  f.SecondOperand.clear();
-  f.FirstOperand.clear();
-  f.HasComma = false;
-  state.Class = InstructionClass::Equate;
-  state.MnemonicRow = nullptr;
-}
-
-// The whole split of the n characters at `line` (n at most the limit), which
-// the scan has marked and copied upper-cased into the line's room; or, with
-// `labels_only` (pass 1, which takes only the labels), without the operands of
-// a line that has no quote and is no EQU: the steps left out can stop no such
-// line and change nothing pass 1 looks at.
-void SplitMarked(const char* line, std::size_t n, const LineMarks& marks, bool labels_only) {
+// The split of the n characters at `line` (n at most the limit), which the
+// scan has marked and copied upper-cased into the line's room, into the places
+// of the statement's fields. The line's text is shown by an error report from
+// the moment it is known.
+void SplitMarked(const char* line, std::size_t n, const LineMarks& marks, Statement& statement) {
   LineFields& f = state.Fields;
   char* const base = f.Text.data();
+  f.LineText = std::string_view(base, 0);
   if (n == 1 && line[0] == '-') {
-    state.OutputEnabled = false;
+    statement.output_off = 1;
     return;
   }
   if (n == 0) return;
@@ -82,38 +98,33 @@ void SplitMarked(const char* line, std::size_t n, const LineMarks& marks, bool l
     UpperCaseInPlace(base, kept);
   }
   f.LineText = std::string_view(base, kept);
+  statement.length = static_cast<std::uint8_t>(kept);
   if (kept == 0) return;
 
   std::size_t at = NextClear(marks.blank, 0, kept);
   std::size_t end = NextSet(marks.blank, at, kept);
-  std::string_view word(base + at, end - at);
-  std::string_view label;
+  std::size_t word_at = at;
+  TextSpan label;
   // A colon before the last character joins a label to the mnemonic: START:MOV.
   if (end - at >= 2) {
     std::size_t colon = LastSet(marks.colon, at, end - 1);
     if (colon != kNone) {
-      label = std::string_view(base + at, colon - at);
-      word = std::string_view(base + colon + 1, end - colon - 1);
+      label = SpanOf(at, colon);
+      word_at = colon + 1;
     }
   }
-  const MnemonicInfo* info = kMnemonics.FindInRoom(word);
+  const MnemonicInfo* info = kMnemonics.FindInRoom(std::string_view(base + word_at, end - word_at));
   if (info == nullptr || !info->listed) {
-    label = word;
-    if (!label.empty() && label.back() == ':') label.remove_suffix(1);
+    // The word is the label, without the colon that may end it.
+    label = SpanOf(word_at, end > word_at && base[end - 1] == ':' ? end - 1 : end);
     at = NextClear(marks.blank, end, kept);
     end = NextSet(marks.blank, at, kept);
-    word = std::string_view(base + at, end - at);
-    info = kMnemonics.FindInRoom(word);
+    word_at = at;
+    info = kMnemonics.FindInRoom(std::string_view(base + word_at, end - word_at));
   }
-  if (!label.empty()) f.Label = label;
-  if (word.empty()) return;
-  f.Mnemonic = word;
-  const bool equate =
-      info != nullptr && info->klass == static_cast<std::uint8_t>(InstructionClass::Equate);
-  if (labels_only && !has_quote && !equate) {
-    TakeClass(info, f.Mnemonic);
-    return;
-  }
+  statement.label = label;
+  if (end == word_at) return;
+  statement.mnemonic = SpanOf(word_at, end);
 
   // The operands: up to the first comma outside quotes, and everything after it.
   const std::size_t start = NextClear(marks.blank, end, kept);
@@ -124,7 +135,7 @@ void SplitMarked(const char* line, std::size_t n, const LineMarks& marks, bool l
     for (scan = start; scan < kept && base[scan] != ','; ++scan) {
       if (base[scan] == '\'') {
         std::size_t close = f.LineText.find('\'', scan + 1);
-        if (close == std::string_view::npos) ReportError("String not closed");
+        if (close == std::string_view::npos) StopSplit(statement, "String not closed");
         scan = close;
       }
     }
@@ -132,27 +143,37 @@ void SplitMarked(const char* line, std::size_t n, const LineMarks& marks, bool l
   // Blanks and tabs around an operand are not part of it: "MOV AX, BX ; copy"
   // gives AX and BX. Quotes pair within each operand, so a blank at either end
   // stands outside them.
-  f.HasComma = scan < kept;
+  statement.has_comma = scan < kept;
   std::size_t first_end = scan;
   while (first_end > start && IsBlankAt(marks, first_end - 1)) --first_end;
   std::size_t second_start = scan + 1 < kept ? NextClear(marks.blank, scan + 1, kept) : kept;
   std::size_t second_end = kept;
   while (second_end > second_start && IsBlankAt(marks, second_end - 1)) --second_end;
-  if (first_end > start) f.FirstOperand.assign(base + start, first_end - start);
-  if (second_end > second_start) {
-    f.SecondOperand.assign(base + second_start, second_end - second_start);
-  }
+  if (first_end > start) statement.first = SpanOf(start, first_end);
+  if (second_end > second_start) statement.second = SpanOf(second_start, second_end);
 
-  TakeClass(info, f.Mnemonic);
+  TakeClass(info, std::string_view(base + word_at, end - word_at), statement);
 }
 
 // The same for a line given whole; it may be read up to 15 bytes past its end.
-void Split(std::string_view line, bool labels_only) {
-  ClearFields();
+void Split(std::string_view line, Statement& statement) {
   const std::size_t n = line.size() < kLineLimit ? line.size() : kLineLimit;
   LineMarks marks;
   if (n != 0) ScanLine(line.data(), n, state.Fields.Text.data(), marks);
-  SplitMarked(line.data(), n, marks, labels_only);
+  SplitMarked(line.data(), n, marks, statement);
+}
+
+// The statement and its line's text join the run's records.
+void KeepStatement(Statement& statement) {
+  std::vector<char>& store = state.StatementText;
+  // Offsets are 32 bits: a source whose texts pass 4 GiB cannot be held.
+  if (store.size() + statement.length > UINT32_MAX) {
+    throw RuntimeFailure{io_error::kHeapOverflow, site::kLabelMemory};
+  }
+  statement.text = static_cast<std::uint32_t>(store.size());
+  store.insert(store.end(), state.Fields.Text.data(),
+               state.Fields.Text.data() + statement.length);
+  state.Statements.push_back(statement);
 }
 
 }  // namespace
@@ -160,25 +181,31 @@ void Split(std::string_view line, bool labels_only) {
 void ReadSourceLine() {
   platform::CheckBreak();
   static_assert(platform::TextReader::kLinePadding >= 64);
-  const bool labels_only = state.Pass == 1;
+  Statement statement;
 #if defined(__SSE2__)
   // A line within 64 characters is marked and measured in the same scan.
   std::string_view ahead = state.Source.Ahead();
   LineMarks marks;
   std::size_t n = kNone;
   if (!ahead.empty()) {
-    ClearFields();
     n = ScanToLineEnd(ahead.data(), ahead.size(), state.Fields.Text.data(), marks);
   }
   if (n != kNone) {
     state.Source.SkipLine(n);
-    SplitMarked(ahead.data(), n, marks, labels_only);
+    SplitMarked(ahead.data(), n, marks, statement);
   } else {
-    Split(state.Source.ReadLine(kLineLimit), labels_only);
+    Split(state.Source.ReadLine(kLineLimit), statement);
   }
 #else
-  Split(state.Source.ReadLine(kLineLimit), labels_only);
+  Split(state.Source.ReadLine(kLineLimit), statement);
 #endif
+  KeepStatement(statement);
+  LoadStatement(state.Statements.back());
+}
+
+void LoadStatement(const Statement& statement) {
+  SetFields(state.StatementText.data() + statement.text, statement);
+  if (statement.output_off != 0) state.OutputEnabled = false;
 }
 
 // A quoted character as the source is its code: 'A' becomes 0041.

@@ -15,10 +15,15 @@ inline constexpr std::size_t kLineLimit = 255;
 /// A copy of `text` with every letter a to z outside single quotes upper-cased.
 std::string UpperCaseOutsideQuotes(std::string_view text);
 
-/// Reads the next source line into the LineFields and sets the InstructionClass;
-/// the operands stand as written, freed of the blanks around them. Stops with
-/// "String not closed" or "Unknown command: " and the mnemonic.
+/// Reads the next source line, keeps it as the next of state.Statements and
+/// loads it (LoadStatement); the operands stand as written, freed of the blanks
+/// around them. Stops with "String not closed" or "Unknown command: " and the
+/// mnemonic.
 void ReadSourceLine();
+
+/// Sets the LineFields, the InstructionClass and the mnemonic's row from a kept
+/// statement, as its line was read; the "-" line turns the output off.
+void LoadStatement(const Statement& statement);
 
 /// Stops with "Operand not used: " and the first operand text past the first
 /// `used` operands of the statement (0 or 1), text the statement would ignore;

@@ -33,6 +33,12 @@ class MnemonicIndex {
     return FindKey(Key(word));
   }
 
+  /// The place of an entry of this index, which a Statement keeps, and back.
+  std::uint16_t SlotOf(const MnemonicInfo& info) const {
+    return static_cast<std::uint16_t>(&info - slots_.data());
+  }
+  const MnemonicInfo& AtSlot(std::uint16_t slot) const { return slots_[slot]; }
+
   /// The same for a word in the line's room, where 8 bytes may be read from its
   /// start: it is packed by one load and a mask instead of a byte at a time.
   /// An empty word or one of more than six characters gets a key no word has.

@@ -5,6 +5,8 @@
 #include "driver/passes.h"
 
 #include <algorithm>
+#include <new>
+#include <stdexcept>
 #include <string>
 
 #include "core/assembly_state.h"
@@ -58,6 +60,20 @@ void OpenSource(const char* name) {
 
 namespace {
 
+// Room for the statements of a source of `size` bytes: their texts are never
+// longer than the source, and a line takes more than 8 characters but for rare
+// sources, whose list grows as it goes. Room that is not used costs address
+// space only, and room that is refused is not needed.
+void ReserveStatements(std::uint64_t size) {
+  const auto room = static_cast<std::size_t>(std::min<std::uint64_t>(size, 1ull << 32));
+  try {
+    state.StatementText.reserve(room + 1);
+    state.Statements.reserve(room / 8 + 1);
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  }
+}
+
 // Pass 1 reads the next line from the source and keeps it.
 void NextLine() {
   ++state.LineNumber;
@@ -100,11 +116,7 @@ void CollectLabels() {
   // million. Room that is not used costs address space only.
   const std::uint64_t size = state.Source.PlainFileSize();
   state.Labels.Reserve(static_cast<std::size_t>(std::min<std::uint64_t>(size / 48, 1 << 22)));
-  // The statements' texts are never longer than the source, and a line takes
-  // some 20 characters; both grow past these when they must.
-  const std::uint64_t room = std::min<std::uint64_t>(size, std::uint64_t{1} << 30);
-  state.StatementText.reserve(static_cast<std::size_t>(room) + 1);
-  state.Statements.reserve(static_cast<std::size_t>(room / 20) + 1);
+  ReserveStatements(size);
   do {
     NextLine();
     if (!state.Fields.Label.empty()) DefineLabel();

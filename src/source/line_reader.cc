@@ -27,15 +27,21 @@
 namespace kestral {
 namespace {
 
-// The fields of `statement`, whose line's text is at `text`.
-void SetFields(const char* text, const Statement& statement) {
+// The fields of `statement`, whose line's text is at `text`; without
+// `operands` (pass 1, which takes only the labels), none but an EQU line's.
+void SetFields(const char* text, const Statement& statement, bool operands = true) {
   LineFields& f = state.Fields;
   auto field = [text](TextSpan span) { return std::string_view(text + span.at, span.length); };
   f.LineText = field({0, statement.length});
   f.Label = field(statement.label);
   f.Mnemonic = field(statement.mnemonic);
-  f.FirstOperand.assign(text + statement.first.at, statement.first.length);
-  f.SecondOperand.assign(text + statement.second.at, statement.second.length);
+  if (operands || statement.klass == InstructionClass::Equate) {
+    f.FirstOperand.assign(text + statement.first.at, statement.first.length);
+    f.SecondOperand.assign(text + statement.second.at, statement.second.length);
+  } else {
+    f.FirstOperand.clear();
+    f.SecondOperand.clear();
+  }
   f.HasComma = statement.has_comma != 0;
   state.Class = statement.klass;
   state.MnemonicRow = statement.mnemonic_slot == Statement::kNoMnemonicSlot
@@ -200,7 +206,9 @@ void ReadSourceLine() {
   Split(state.Source.ReadLine(kLineLimit), statement);
 #endif
   KeepStatement(statement);
-  LoadStatement(state.Statements.back());
+  const Statement& kept = state.Statements.back();
+  SetFields(state.StatementText.data() + kept.text, kept, state.Pass != 1);
+  if (kept.output_off != 0) state.OutputEnabled = false;
 }
 
 void LoadStatement(const Statement& statement) {

@@ -17,8 +17,8 @@ std::string UpperCaseOutsideQuotes(std::string_view text);
 
 /// Reads the next source line, keeps it as the next of state.Statements and
 /// loads it (LoadStatement); the operands stand as written, freed of the blanks
-/// around them. Stops with "String not closed" or "Unknown command: " and the
-/// mnemonic.
+/// around them (in pass 1, which takes only the labels, an EQU line's alone).
+/// Stops with "String not closed" or "Unknown command: " and the mnemonic.
 void ReadSourceLine();
 
 /// Sets the LineFields, the InstructionClass and the mnemonic's row from a kept

@@ -222,6 +222,8 @@ def cases(root, work):
                             "--seed", "1"], check=True, stdout=subprocess.DEVNULL)
             for extra in ("B.nasm.asm", "B.fasm.asm"):
                 os.remove(os.path.join(folder, extra))
+            with open(os.path.join(folder, "INC.BIN"), "wb") as include:
+                include.write(b"KESTRAL-BENCH-16")  # the 16 bytes that the DBE lines take
             yield "bench/%s %s" % (variant, " ".join(option)), folder, ["B.asm"] + option
     rng = random.Random(SEED)
     for index in range(GENERATED):

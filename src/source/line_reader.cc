@@ -35,12 +35,16 @@ void SetFields(const char* text, const Statement& statement, bool operands = tru
   f.LineText = field({0, statement.length});
   f.Label = field(statement.label);
   f.Mnemonic = field(statement.mnemonic);
+  // Many statements have one operand or none: an empty one is not copied.
+  f.FirstOperand.clear();
+  f.SecondOperand.clear();
   if (operands || statement.klass == InstructionClass::Equate) {
-    f.FirstOperand.assign(text + statement.first.at, statement.first.length);
-    f.SecondOperand.assign(text + statement.second.at, statement.second.length);
-  } else {
-    f.FirstOperand.clear();
-    f.SecondOperand.clear();
+    if (statement.first.length != 0) {
+      f.FirstOperand.append(text + statement.first.at, statement.first.length);
+    }
+    if (statement.second.length != 0) {
+      f.SecondOperand.append(text + statement.second.at, statement.second.length);
+    }
   }
   f.HasComma = statement.has_comma != 0;
   state.Class = statement.klass;

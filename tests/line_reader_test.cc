@@ -133,6 +133,74 @@ TEST(ReadSourceLine, FieldsAndClass) {
   }
 }
 
+// Every field, the class and the mnemonic's row, for comparing two loads.
+std::string StatementFields() {
+  const LineFields& f = state.Fields;
+  return FieldsText() + "|" + std::string(f.LineText) + "|" + (f.HasComma ? "," : "") + "|" +
+         std::to_string(static_cast<int>(state.Class)) + "|" +
+         (state.MnemonicRow != nullptr ? std::string(state.MnemonicRow->Word) : "");
+}
+
+// Passes 2 and 3 load each statement pass 1 kept and finish its operands: the
+// fields are those the read gave, with the label, mnemonic and text in the
+// run's copy of the source.
+TEST(LoadStatement, GivesTheFieldsOfTheRead) {
+  std::vector<std::string> lines;
+  for (const FieldCase& c : kFieldCases) lines.emplace_back(c.line);
+  lines.insert(lines.end(), {"mov ax, 'b' ; x", "L:ADD WORD [BX+2],1", "JZ L", "X EQU 5,",
+                             "DB 'a;b' 0 ; c", "PUSH AX,"});
+  for (const std::string& line : lines) {
+    SCOPED_TRACE(line);
+    ResetAssemblyState();
+    ASSERT_EQ(SplitError(line), "");
+    const std::string read = StatementFields();
+    ASSERT_EQ(state.Statements.size(), 1u);
+    state.Fields = LineFields{};
+    state.Class = InstructionClass::Shift;
+    LoadStatement(state.Statements[0]);
+    FinishOperands();
+    EXPECT_EQ(StatementFields(), read);
+    const char* kept = state.StatementText.data();
+    EXPECT_EQ(state.Fields.LineText.data(), kept + state.Statements[0].text);
+  }
+}
+
+TEST(LoadStatement, MinusLineTurnsTheOutputOffAgain) {
+  ResetAssemblyState();
+  testing::ReadOneLine("-");
+  state.OutputEnabled = true;
+  LoadStatement(state.Statements.back());
+  EXPECT_FALSE(state.OutputEnabled);
+}
+
+// Each line read joins the statements, its text after the texts before it.
+TEST(ReadSourceLine, KeepsEveryStatementInOrder) {
+  ResetAssemblyState();
+  for (std::string_view line : {"A: NOP", "", "MOV AX,BX ; x", "-"}) testing::ReadOneLine(line);
+  ASSERT_EQ(state.Statements.size(), 4u);
+  std::string texts;
+  for (const Statement& statement : state.Statements) {
+    EXPECT_EQ(statement.text, texts.size());
+    texts.append(state.StatementText.data() + statement.text, statement.length);
+  }
+  EXPECT_EQ(texts, "A: NOPMOV AX,BX ");
+  EXPECT_EQ(state.Statements[3].output_off, 1u);
+}
+
+// Pass 1 takes only the labels: the operands of a line other than EQU are not
+// copied, which leaves them empty; an EQU line's are its text.
+TEST(ReadSourceLine, PassOneTakesTheOperandsOfEquatesOnly) {
+  ResetAssemblyState();
+  state.Pass = 1;
+  testing::ReadOneLine("L: MOV AX,'a'");
+  EXPECT_EQ(FieldsText(), "L|MOV||");
+  testing::ReadOneLine("X EQU BYTE[BX]");
+  EXPECT_EQ(FieldsText(), "X|EQU|BYTE [BX]|");
+  state.Pass = 2;
+  LoadStatement(state.Statements[0]);
+  EXPECT_EQ(FieldsText(), "L|MOV|AX|'a'");
+}
+
 struct TextCase {
   const char* line;
   const char* text;  // the line text left for the listing and the error report

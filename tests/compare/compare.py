@@ -12,9 +12,11 @@ rule) to one hash per case.
 
 REFERENCE (tests/compare/reference.txt) holds the hashes of the build before
 the statements were kept as records. A change that gives meaning to a source
-refused today (a new spelling) changes the hashes of some generated cases:
-check what differs with `diff` against a build of the previous main, then run
-`record` with the new build to take the new hashes, and say so in the commit.
+refused today (a new spelling), or that changes what a program of tests/ or
+bench/generate.py gives, changes the hashes of some cases: check what differs
+with `diff` against a build of the previous main, then run `record` with the
+new build to take the new hashes, and say so in the commit. A program added to
+tests/programs/ since the reference was recorded is skipped until then.
 """
 
 import hashlib
@@ -279,16 +281,20 @@ def main():
             return 0
         with open(reference) as file:
             expected = {line[25:].rstrip("\n"): line[:24] for line in file if line.strip()}
-        failed = 0
+        failed = skipped = 0
         for name, value in results:
-            if expected.get(name) != value:
+            if name not in expected:
+                skipped += 1  # a program added since: its own golden checks it
+                print("SKIP %s: not in the reference" % name)
+            elif expected[name] != value:
                 failed += 1
-                print("FAIL %s: %s, expected %s" % (name, value, expected.get(name, "no case")))
+                print("FAIL %s: %s, expected %s" % (name, value, expected[name]))
         missing = set(expected) - {name for name, _ in results}
         for name in sorted(missing):
             failed += 1
-            print("FAIL %s: no longer a case" % name)
-        print("%d passed, %d failed" % (len(results) - failed + len(missing), failed))
+            print("FAIL %s: in the reference but no longer a case" % name)
+        print("%d passed, %d failed, %d skipped" % (len(results) - failed - skipped + len(missing),
+                                                   failed, skipped))
         return 1 if failed else 0
     if mode == "diff" and len(sys.argv) == 5:
         old, new, root = os.path.abspath(sys.argv[2]), os.path.abspath(sys.argv[3]), sys.argv[4]

@@ -71,8 +71,8 @@ struct TextSpan {
 /// places of its label, mnemonic and operands in that text, its class and the
 /// mnemonic's entry in the mnemonic index.
 struct Statement {
-  std::uint32_t text = 0;    // where the line's text starts in StatementText
-  std::uint8_t length = 0;   // its characters: comment removed, upper-cased outside quotes
+  std::uint32_t text = 0;   // where the line's text starts in StatementText
+  std::uint8_t length = 0;  // its characters: comment removed, upper-cased outside quotes
   InstructionClass klass = InstructionClass::Equate;
   std::uint16_t mnemonic_slot : 10 = kNoMnemonicSlot;
   std::uint16_t has_comma : 1 = 0;   // a comma stands after the mnemonic

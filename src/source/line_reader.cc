@@ -181,8 +181,7 @@ void KeepStatement(Statement& statement) {
     throw RuntimeFailure{io_error::kHeapOverflow, site::kLabelMemory};
   }
   statement.text = static_cast<std::uint32_t>(store.size());
-  store.insert(store.end(), state.Fields.Text.data(),
-               state.Fields.Text.data() + statement.length);
+  store.insert(store.end(), state.Fields.Text.data(), state.Fields.Text.data() + statement.length);
   state.Statements.push_back(statement);
 }
 

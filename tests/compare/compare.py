@@ -235,6 +235,9 @@ def cases(root, work):
         with open(os.path.join(folder, "G.ASM"), "wb") as source:
             source.write(text.encode("latin-1"))
         option = ["G", "G P", "-MD G.D G", "-Xgnu G"][index % 4].split()
+        if index % 10 == 9:  # into the boot sector of a formatted image
+            shutil.copy(os.path.join(programs, "boot_listing.files", "a.img"), folder)
+            option = ["G", "PB:A"]
         yield "generated/%03d" % index, folder, option
 
 

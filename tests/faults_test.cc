@@ -226,6 +226,14 @@ std::string LastLine(const std::string& console) {
   return start == std::string::npos ? text : text.substr(start + 1);
 }
 
+// The console without its last line.
+std::string AllButLastLine(const std::string& console) {
+  std::string text = console;
+  if (!text.empty() && text.back() == '\n') text.pop_back();
+  std::size_t start = text.rfind('\n');
+  return start == std::string::npos ? "" : text.substr(0, start + 1);
+}
+
 // An include file sized in pass 2 that is no longer the same in pass 3. Pass 3
 // takes the file as it then is: gone or a folder is a run-time error, a shorter
 // file leaves the next label off its place. The bytes before stay in the file.
@@ -233,23 +241,27 @@ struct IncludeChange {
   const char* what;
   void (*change)();
   int exit_code;
-  const char* last_line;  // a regular expression
+  const char* last_line;  // of standard output, a regular expression
+  const char* cause;      // the run-time report in words after it, on standard error; "" for none
   const char* com;
 };
 
 const IncludeChange kIncludeChanges[] = {
     {"removed", [] { std::filesystem::remove("DATA.BIN"); }, 2,
-     R"(Runtime error 002 at [0-9A-F]{4}:[0-9A-F]{4}\.)", "B8 01 00"},
+     R"(Runtime error 002 at [0-9A-F]{4}:[0-9A-F]{4}\.)", "kestral: cannot open DATA.BIN: no such file",
+     "B8 01 00"},
     {"replaced by a folder",
      [] {
        std::filesystem::remove("DATA.BIN");
        std::filesystem::create_directory("DATA.BIN");
      },
-     5, R"(Runtime error 005 at [0-9A-F]{4}:[0-9A-F]{4}\.)", "B8 01 00"},
+     5, R"(Runtime error 005 at [0-9A-F]{4}:[0-9A-F]{4}\.)",
+     "kestral: cannot open DATA.BIN: access denied", "B8 01 00"},
     {"emptied", [] { std::ofstream("DATA.BIN", std::ios::trunc); }, 100,
-     R"(Runtime error 100 at [0-9A-F]{4}:[0-9A-F]{4}\.)", "B8 01 00"},
+     R"(Runtime error 100 at [0-9A-F]{4}:[0-9A-F]{4}\.)",
+     "kestral: cannot read DATA.BIN: fewer bytes read than asked for", "B8 01 00"},
     {"shortened", [] { std::ofstream("DATA.BIN", std::ios::trunc) << "ABC"; }, 1,
-     R"(Assembling NOT completed succesfully\.)", "B8 01 00 41 42 43"},
+     R"(Assembling NOT completed succesfully\.)", "", "B8 01 00 41 42 43"},
 };
 
 TEST_F(FaultTest, IncludeFileChangesBetweenPasses) {
@@ -268,6 +280,10 @@ TEST_F(FaultTest, IncludeFileChangesBetweenPasses) {
     std::string bytes = com.ReadAll();
     EXPECT_EQ(child.Wait(), row.exit_code);
     std::string console = Console();
+    if (*row.cause != '\0') {
+      EXPECT_EQ(LastLine(console), row.cause);
+      console = AllButLastLine(console);
+    }
     EXPECT_TRUE(std::regex_match(LastLine(console), std::regex(row.last_line))) << console;
     EXPECT_EQ(ToHex(std::vector<std::uint8_t>(bytes.begin(), bytes.end())), row.com);
     ExpectNoCrashText(console);
@@ -627,6 +643,8 @@ TEST_F(FaultTest, NoMemoryForLabels) {
   });
   EXPECT_EQ(child.Wait(), 203);
   std::string console = Console();
+  EXPECT_EQ(LastLine(console), "kestral: cannot keep the labels: out of memory");
+  console = AllButLastLine(console);
   EXPECT_TRUE(std::regex_match(LastLine(console),
                                std::regex(R"(Runtime error 203 at [0-9A-F]{4}:[0-9A-F]{4}\.)")))
       << console;

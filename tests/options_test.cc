@@ -77,7 +77,20 @@ TEST_F(OptionsTest, CommandLineMistakesAreRefusedWithExitCode1) {
       {{"-", "T.ASM"}, "Unknown option -"},
       {{"-xgnu", "T.ASM"}, "Unknown option -xgnu"},  // options are spelled exactly
       {{"-O", "OUT", "T.ASM"}, "Unknown option -O"},
-      {{"--map=M", "T.ASM"}, "Unknown option --map=M"},
+      {{"--help=M", "T.ASM"}, "Unknown option --help=M"},
+      {{"-qx", "T.ASM"}, "Unknown option -qx"},  // one-letter flags do not combine
+      {{"T.ASM", "-o"}, "The option -o needs a file name"},
+      {{"--map=", "T.ASM"}, "The option --map needs a file name"},
+      {{"-I"}, "The option -I needs a folder name"},
+      {{"-D", "X", "T.ASM"}, "The option -D needs NAME=TEXT"},
+      {{"-D=1", "T.ASM"}, "The option -D needs NAME=TEXT"},
+      {{"-DX=", "T.ASM"}, "The option -D needs NAME=TEXT"},
+      {{"-DLONGERNAME=1", "T.ASM"}, "The name of -D LONGERNAME=1 is longer than 8 characters"},
+      {{"-DX=12345678901234567", "T.ASM"},
+       "The text of -D X=12345678901234567 is longer than 16 characters"},
+      {{"-DX=1", "-Dx=2", "T.ASM"}, "The option -D defines X twice"},
+      {{"-w", "T.ASM", "-w"}, "The option -w is given twice"},
+      {{"T.ASM", "-oA", "-o", "B"}, "The option -o is given twice"},
       {{"-o"}, "The option -o needs a file name"},
       {{"-l"}, "The option -l needs a file name"},
       {{"-MD"}, "The option -MD needs a file name"},
@@ -122,6 +135,145 @@ TEST_F(OptionsTest, DoubleDashEndsTheOptions) {
   RunResult result = Run({"-Xgnu", "--", "-dash.asm"});
   EXPECT_EQ(result.exit_code, 0) << result.console;
   EXPECT_EQ(ReadFile("-dash.COM"), "\xCD\x20");
+}
+
+// Alone, kestral keeps its usage screen and points at the help on standard error.
+TEST_F(OptionsTest, NoArgumentsPointAtTheHelp) {
+  RunResult result = Run({});
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_EQ(result.console, std::string(kTitle) + "Syntax: KESTRAL [FILE.ASM]           \n\n");
+  EXPECT_EQ(result.errors, "kestral --help lists the options.\n");
+}
+
+// Options stand before or after SOURCE and the option word, their values apart
+// or joined; a word that begins with "-" is never the option word.
+TEST_F(OptionsTest, OptionsStandAnywhereAndTakeJoinedValues) {
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> files;  // besides hi.asm
+  };
+  const std::vector<Case> kCases = {
+      {{"hi.asm", "-o", "x.com"}, {"x.com"}},
+      {{"hi.asm", "-ox.com"}, {"x.com"}},
+      {{"hi.asm", "P", "-ox.com"}, {"prn", "x.com"}},
+      {{"-lhi.lst", "hi.asm"}, {"hi.COM", "hi.lst"}},
+      {{"hi.asm", "--map=hi.map"}, {"hi.COM", "hi.map"}},
+      {{"hi.asm", "--map", "hi.map", "-MD", "hi.d"}, {"hi.COM", "hi.d", "hi.map"}},
+      {{"hi.asm", "-Xgnu", "P"}, {"hi.COM", "prn"}},
+      {{"hi.asm", "--", "P"}, {"hi.COM", "prn"}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.args.back());
+    EmptyFolder();
+    WriteFile("hi.asm", " INT 20\n");
+    RunResult result = Run(c.args);
+    ASSERT_EQ(result.exit_code, 0) << result.console;
+    std::vector<std::string> files = c.files;
+    files.insert(files.begin(), "hi.asm");
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(Files(), files);
+  }
+  // The help option after SOURCE shows the help; it is no option word with a P.
+  EmptyFolder();
+  WriteFile("hi.asm", " INT 20\n");
+  RunResult help = Run({"hi.asm", "--help"});
+  EXPECT_EQ(help.exit_code, 0);
+  EXPECT_NE(help.console.find("Usage: kestral"), std::string::npos);
+  EXPECT_EQ(Files(), std::vector<std::string>{"hi.asm"});
+}
+
+// Quiet: nothing when done; on failure only the report, without the title and
+// the pass prompts.
+TEST_F(OptionsTest, QuietPrintsOnlyTheReport) {
+  WriteFile("T.ASM", " NOP\n");
+  for (const char* word : {"-q", "--quiet"}) {
+    SCOPED_TRACE(word);
+    RunResult done = Run({"T.ASM", word});
+    EXPECT_EQ(done.exit_code, 0);
+    EXPECT_EQ(done.console, "");
+    EXPECT_EQ(done.errors, "");
+    EXPECT_EQ(ReadFile("T.COM"), "\x90");
+  }
+  WriteFile("T.ASM", " NOP\n XYZ AX\n");
+  RunResult failed = Run({"-q", "-Xgnu", "T.ASM"});
+  EXPECT_EQ(failed.exit_code, 1);
+  EXPECT_EQ(failed.console,
+            "Unknown command: AX\nError in line 2:\n XYZ AX\nAssembling NOT completed succesfully.\n");
+  EXPECT_EQ(failed.errors.rfind("T.ASM:2: error: Unknown command: AX\n", 0), 0u) << failed.errors;
+  RunResult missing = Run({"-q", "missing"});
+  EXPECT_EQ(missing.console, "File not found\nAssembling NOT completed succesfully.\n");
+  RunResult refused = Run({"-q", "-x"});
+  EXPECT_EQ(refused.console, "Unknown option -x\nkestral --help lists the options.\n");
+  std::filesystem::create_directory("prn");
+  WriteFile("T.ASM", " NOP\n");
+  RunResult runtime = Run({"-q", "T.ASM", "P"});
+  EXPECT_EQ(runtime.exit_code, 5);
+  EXPECT_EQ(runtime.console, "Runtime error 005 at 0003:0010.\n");
+}
+
+// A run-time report keeps its line and names the file and the cause on
+// standard error.
+TEST_F(OptionsTest, RunTimeReportNamesTheFileAndTheCause) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* report;
+    const char* cause;
+  };
+  const std::vector<Case> kCases = {
+      {{"hi.asm", "-o", "/nonexistent/x.com"}, "Runtime error 003 at 0002:0010.",
+       "kestral: cannot create /nonexistent/x.com: no such folder"},
+      {{"hi.asm", "P"}, "Runtime error 005 at 0003:0010.", "kestral: cannot create prn: access denied"},
+      {{"hi.asm", "-MD", "dir/x.d"}, "Runtime error 005 at 0007:0010.",
+       "kestral: cannot create dir/x.d: access denied"},
+  };
+  WriteFile("hi.asm", " INT 20\n");
+  std::filesystem::create_directory("prn");
+  std::filesystem::create_directories("dir/x.d");
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.cause);
+    RunResult result = Run(c.args);
+    EXPECT_EQ(result.exit_code, c.report[16] - '0');
+    EXPECT_EQ(result.console.substr(result.console.rfind('\n', result.console.size() - 2) + 1),
+              std::string(c.report) + "\n");
+    EXPECT_EQ(result.errors, std::string(c.cause) + "\n");
+  }
+}
+
+// -D NAME=TEXT is an equate, as if NAME EQU TEXT stood before the first line:
+// the source may use it, and may not define the name again.
+TEST_F(OptionsTest, MinusDDefinesAnEquate) {
+  WriteFile("T.ASM", "FIVE EQU COUNT\n MOV AL,COUNT\n DB MSG\n");
+  RunResult result = Run({"-DCOUNT=5", "T.ASM", "-D", "msg='hi'"});
+  ASSERT_EQ(result.exit_code, 0) << result.console;
+  EXPECT_EQ(ReadFile("T.COM"), "\xB0\x05hi");
+  WriteFile("T.ASM", " NOP\nCOUNT EQU 6\n");
+  RunResult again = Run({"-DCOUNT=5", "T.ASM"});
+  EXPECT_EQ(again.exit_code, 1);
+  EXPECT_EQ(testing::ErrorMessageIn(again.console), "Duplicate label");
+  EXPECT_NE(again.console.find("Error in line 2:\nCOUNT EQU 6\n"), std::string::npos);
+}
+
+// -I DIR: a DBE or DWE file not found where it is named is looked for in each
+// folder in turn; the make rule names the file found.
+TEST_F(OptionsTest, MinusIFindsIncludedFiles) {
+  std::filesystem::create_directories("one");
+  std::filesystem::create_directories("two");
+  WriteFile("two/data.bin", "2");
+  WriteFile("one/other.bin", "1");
+  WriteFile("T.ASM", " DBE DATA.BIN\n DBE OTHER.BIN\n");
+  RunResult result = Run({"T.ASM", "-I", "one", "-Itwo/", "-MD", "T.d"});
+  ASSERT_EQ(result.exit_code, 0) << result.console;
+  EXPECT_EQ(ReadFile("T.COM"), "21");
+  EXPECT_EQ(ReadFile("T.d").substr(0, ReadFile("T.d").find('\n')),
+            "T.COM: T.ASM two/data.bin one/other.bin");
+  // The place named comes first.
+  WriteFile("data.bin", "0");
+  ASSERT_EQ(Run({"T.ASM", "-Ione", "-Itwo"}).exit_code, 0);
+  EXPECT_EQ(ReadFile("T.COM"), "01");
+  // Found nowhere: the message names the file as the source does.
+  WriteFile("T.ASM", "L: DBE NONE.BIN\n");
+  RunResult none = Run({"T.ASM", "-Ione"});
+  EXPECT_EQ(testing::ErrorMessageIn(none.console), "NONE.BIN does not exist");
 }
 
 TEST_F(OptionsTest, OutputNameGoesWhereMinusOSays) {
@@ -211,7 +363,9 @@ TEST_F(OptionsTest, GnuErrorLineAlsoFollowsARunTimeReport) {
   WriteFile("T.ASM", " NOP\n");
   RunResult result = Run({"-Xgnu", "T.ASM", "P"});
   EXPECT_EQ(result.exit_code, 5);
-  EXPECT_EQ(result.errors, "T.ASM: error: Runtime error 005 at 0003:0010.\n");
+  EXPECT_EQ(result.errors,
+            "T.ASM: error: Runtime error 005 at 0003:0010.\n"
+            "kestral: cannot create prn: access denied\n");
   // A run that is Done! says nothing there.
   RunResult done = Run({"-Xgnu", "T.ASM"});
   EXPECT_EQ(done.exit_code, 0);

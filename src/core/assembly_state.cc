@@ -53,6 +53,9 @@ void ResetAssemblyState() {
   state.MapName.clear();
   state.SourceArgument.clear();
   state.GnuErrors = false;
+  state.NoWarnings = false;
+  state.WarningsAreErrors = false;
+  state.IncludeFolders.clear();
   state.Outputs.clear();
   state.IncludeNames.clear();
 }

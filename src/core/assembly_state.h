@@ -131,6 +131,10 @@ struct AssemblyState {
   std::string MapName;         // the label map, when asked for
   std::string SourceArgument;  // SOURCE as the command line gave it
   bool GnuErrors = false;      // an error also gives FILE:LINE: error: MESSAGE on standard error
+  bool NoWarnings = false;         // -w
+  bool WarningsAreErrors = false;  // -Werror
+  /// The folders searched for a DBE or DWE file not found where it is named (-I).
+  std::vector<std::string> IncludeFolders;
   /// Every file the run writes (the .COM file or the floppy image, the listing,
   /// the make rule, the map), named at start-up before any is created.
   std::vector<std::string> Outputs;

@@ -39,4 +39,75 @@ std::string GnuErrorLine(std::string_view message) {
   return line;
 }
 
+namespace {
+
+struct SiteRow {
+  std::uint32_t Site;
+  std::string_view Doing;                    // what failed, before the file's name
+  const std::string* (*File)();              // the file; nullptr for none
+};
+
+// Before the source is open, the name the command line gave.
+const std::string* Source() {
+  return state.SourceName.empty() ? &state.SourceArgument : &state.SourceName;
+}
+const std::string* Output() { return &state.OutputName; }
+const std::string* Listing() { return &state.ListingName; }
+const std::string* Include() { return &state.Fields.FirstOperand; }
+const std::string* Rule() { return &state.DependencyName; }
+const std::string* Map() { return &state.MapName; }
+
+// clang-format off
+constexpr SiteRow kSiteList[] = {
+    {site::kConsoleWrite,     "cannot write to standard output", nullptr},
+    {site::kSourceOpen,       "cannot open ",   Source},
+    {site::kSourceRead,       "cannot read ",   Source},
+    {site::kSourceReopen,     "cannot open ",   Source},
+    {site::kOutputCreate,     "cannot create ", Output},
+    {site::kOutputWrite,      "cannot write ",  Output},
+    {site::kOutputClose,      "cannot write ",  Output},
+    {site::kListingOpen,      "cannot create ", Listing},
+    {site::kListingWrite,     "cannot write ",  Listing},
+    {site::kIncludeOpen,      "cannot open ",   Include},
+    {site::kIncludeSize,      "cannot read ",   Include},
+    {site::kIncludeRead,      "cannot read ",   Include},
+    {site::kIncludeClose,     "cannot read ",   Include},
+    {site::kLabelMemory,      "cannot keep the labels", nullptr},
+    {site::kUnexpected,       "stopped", nullptr},
+    {site::kDependencyCreate, "cannot create ", Rule},
+    {site::kDependencyWrite,  "cannot write ",  Rule},
+    {site::kMapCreate,        "cannot create ", Map},
+    {site::kMapWrite,         "cannot write ",  Map},
+};
+
+struct CauseRow { int Number; std::string_view Words; };
+constexpr CauseRow kCauseList[] = {
+    {io_error::kFileNotFound,      "no such file"},
+    {io_error::kPathNotFound,      "no such folder"},
+    {io_error::kTooManyOpenFiles,  "too many open files"},
+    {io_error::kAccessDenied,      "access denied"},
+    {io_error::kDiskReadError,     "fewer bytes read than asked for"},
+    {io_error::kDiskWriteError,    "the disk is full"},
+    {io_error::kHeapOverflow,      "out of memory"},
+    {io_error::kWriteFault,        "write fault"},
+    {io_error::kGeneralFailure,    "general failure"},
+};
+// clang-format on
+
+}  // namespace
+
+std::string RuntimeCauseLine(const RuntimeFailure& failure) {
+  std::string line = "kestral: ";
+  for (const SiteRow& row : kSiteList) {
+    if (row.Site != failure.location) continue;
+    line += row.Doing;
+    if (row.File != nullptr) line += *row.File();
+    break;
+  }
+  for (const CauseRow& row : kCauseList) {
+    if (row.Number == failure.number) return line + ": " + std::string(row.Words);
+  }
+  return line + ": error " + std::to_string(failure.number);
+}
+
 }  // namespace kestral

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "core/errors.h"
+#include "platform/failures.h"
 
 namespace kestral {
 
@@ -20,5 +21,9 @@ void PrintErrorReport(const AssemblyError& error);
 /// that found it), or "FILE: error: MESSAGE" before the source is open or a
 /// pass has read its first line; the bell character is left out.
 std::string GnuErrorLine(std::string_view message);
+
+/// The run-time report in words, for standard error: "kestral: cannot create
+/// NAME: no such folder", the file taken from the place that failed.
+std::string RuntimeCauseLine(const RuntimeFailure& failure);
 
 }  // namespace kestral

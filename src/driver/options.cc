@@ -1,38 +1,74 @@
-// Each option is a row: its spellings, whether a file name follows it as the
-// next word, and where that name or flag goes. An option given twice, an
-// unknown one or a missing file name is refused, never dropped.
+// Each option is a row: its spellings, what must follow it when it takes a
+// value, and what it sets. A value follows as the next word, or joined: -oFILE
+// for a one-letter option, --map=FILE for a long one. An option given twice, an
+// unknown one or a missing value is refused, never dropped.
 #include "driver/options.h"
 
 #include <string_view>
+#include <utility>
 
 #include "platform/console.h"
 
 namespace kestral {
 namespace {
 
+using Setter = bool (*)(CommandLine&, std::string_view value);  // false: given twice
+
 struct OptionRow {
-  std::string_view Short;  // "" when the option has one spelling only
-  std::string_view Long;
-  std::string* (*Target)(CommandLine&);  // the name it sets; nullptr for a flag or a stop
+  std::string_view Spelling;
+  std::string_view Other;  // a second spelling, "" for none
+  std::string_view Needs;  // what the value is, for the refusal; "" for no value
+  Setter Set;
 };
+
+bool SetOnce(std::string& name, std::string_view value) {
+  if (!name.empty()) return false;
+  name = value;
+  return true;
+}
+
+bool SetFlag(bool& flag) { return !std::exchange(flag, true); }
 
 // clang-format off
 constexpr OptionRow kOptionList[] = {
-    {"-h", "--help",    nullptr},
-    {"-v", "--version", nullptr},
-    {"",   "-Xgnu",     nullptr},
-    {"",   "-o",        [](CommandLine& c) { return &c.com_name; }},
-    {"",   "-l",        [](CommandLine& c) { return &c.listing_name; }},
-    {"",   "-MD",       [](CommandLine& c) { return &c.dependency_name; }},
-    {"",   "--map",     [](CommandLine& c) { return &c.map_name; }},
+    {"-h",      "--help",    "",            [](CommandLine& c, std::string_view) { c.stop = CommandLine::Stop::Help; return true; }},
+    {"-v",      "--version", "",            [](CommandLine& c, std::string_view) { c.stop = CommandLine::Stop::Version; return true; }},
+    {"-q",      "--quiet",   "",            [](CommandLine& c, std::string_view) { return SetFlag(c.quiet); }},
+    {"-w",      "",          "",            [](CommandLine& c, std::string_view) { return SetFlag(c.no_warnings); }},
+    {"-Werror", "",          "",            [](CommandLine& c, std::string_view) { return SetFlag(c.warnings_are_errors); }},
+    {"-Xgnu",   "",          "",            [](CommandLine& c, std::string_view) { return SetFlag(c.gnu_errors); }},
+    {"-o",      "",          "a file name", [](CommandLine& c, std::string_view v) { return SetOnce(c.com_name, v); }},
+    {"-l",      "",          "a file name", [](CommandLine& c, std::string_view v) { return SetOnce(c.listing_name, v); }},
+    {"-MD",     "",          "a file name", [](CommandLine& c, std::string_view v) { return SetOnce(c.dependency_name, v); }},
+    {"--map",   "",          "a file name", [](CommandLine& c, std::string_view v) { return SetOnce(c.map_name, v); }},
+    {"-D",      "",          "NAME=TEXT",   [](CommandLine& c, std::string_view v) { c.defines.emplace_back(v); return true; }},
+    {"-I",      "",          "a folder name", [](CommandLine& c, std::string_view v) { c.include_folders.emplace_back(v); return true; }},
 };
 // clang-format on
 
-const OptionRow* FindOption(std::string_view word) {
+// The row `word` names, and the value joined to it in `joined` (-oFILE,
+// --map=FILE); nullptr for no option.
+const OptionRow* FindOption(std::string_view word, std::string_view* joined, bool* has_joined) {
+  *has_joined = false;
   for (const OptionRow& row : kOptionList) {
-    if (word == row.Long || (!row.Short.empty() && word == row.Short)) return &row;
+    if (word == row.Spelling || (!row.Other.empty() && word == row.Other)) return &row;
+  }
+  for (const OptionRow& row : kOptionList) {
+    if (row.Needs.empty() || !word.starts_with(row.Spelling)) continue;
+    std::string_view rest = word.substr(row.Spelling.size());
+    if (row.Spelling.starts_with("--") && rest.starts_with('=')) rest.remove_prefix(1);
+    else if (row.Spelling.size() != 2) continue;
+    *joined = rest;
+    *has_joined = true;
+    return &row;
   }
   return nullptr;
+}
+
+// NAME=TEXT with a name and a text.
+bool IsDefinition(std::string_view value) {
+  const std::size_t equals = value.find('=');
+  return equals != 0 && equals != std::string_view::npos && equals + 1 < value.size();
 }
 
 void PrintLine(std::string_view text) {
@@ -49,58 +85,71 @@ CommandLine ReadCommandLine(int argc, char** argv) {
     line.error = std::move(message);
     return line;
   };
-  int at = 1;
-  while (at < argc && argv[at][0] == '-') {
-    const std::string_view word = argv[at++];
-    if (word == "--") break;
-    const OptionRow* row = FindOption(word);
-    if (row == nullptr) return refuse("Unknown option " + std::string(word));
-    if (row->Long == "--help") {
-      line.stop = CommandLine::Stop::Help;
-      return line;
+  for (int at = 1; at < argc; ++at) {
+    const std::string_view word = argv[at];
+    if (word == "--") {
+      // The first "--" ends the options; after SOURCE, for a program that is
+      // run, the words past it are the program's own.
+      auto& rest = line.takes_tail && !line.words.empty() ? line.tail : line.words;
+      rest.insert(rest.end(), argv + at + 1, argv + argc);
+      break;
     }
-    if (row->Long == "--version") {
-      line.stop = CommandLine::Stop::Version;
-      return line;
-    }
-    if (row->Target == nullptr) {  // -Xgnu
-      if (line.gnu_errors) return refuse("The option " + std::string(word) + " is given twice");
-      line.gnu_errors = true;
+    if (!word.starts_with('-')) {
+      line.words.emplace_back(word);
       continue;
     }
-    std::string* name = row->Target(line);
-    if (!name->empty()) return refuse("The option " + std::string(word) + " is given twice");
-    if (at == argc || argv[at][0] == '\0') {
-      return refuse("The option " + std::string(word) + " needs a file name");
+    std::string_view value;
+    bool has_value = false;
+    const OptionRow* row = FindOption(word, &value, &has_value);
+    if (row == nullptr) return refuse("Unknown option " + std::string(word));
+    const std::string spelling(has_value ? row->Spelling : word);
+    if (!row->Needs.empty() && !has_value) {
+      if (at + 1 < argc) value = argv[++at];
     }
-    *name = argv[at++];
+    if (!row->Needs.empty()) {
+      const bool fits = row->Spelling == "-D" ? IsDefinition(value) : !value.empty();
+      if (!fits) return refuse("The option " + spelling + " needs " + std::string(row->Needs));
+    }
+    if (!row->Set(line, value)) return refuse("The option " + spelling + " is given twice");
+    if (line.stop != CommandLine::Stop::None) return line;
   }
-  line.words.assign(argv + at, argv + argc);
   return line;
 }
 
 void PrintHelp() {
   // clang-format off
   static constexpr std::string_view kHelpLines[] = {
-      "Usage: kestral [OPTIONS] SOURCE [OPTION WORD]",
+      "Usage: kestral [OPTIONS] SOURCE [OPTION WORD] [OPTIONS]",
       "",
       "SOURCE is tried as given, then with .ASM added; the program goes to the",
       "source's name up to its first \".\" and .COM, beside it. The option word may",
       "hold P (a listing to the file prn), B:A or B:B (assemble into the boot sector",
-      "of the floppy image a.img or b.img instead of a .COM file).",
+      "of the floppy image a.img or b.img instead of a .COM file). A word that",
+      "begins with - is an option, before or after SOURCE, never the option word.",
       "",
-      "Options, before SOURCE:",
+      "Options:",
       "  -h, --help     show this screen and stop",
       "  -v, --version  show the title with the version and stop",
+      "  -q, --quiet    print nothing when done, only the report when it stops",
       "  -o FILE        write the .COM program to FILE (not with B:A or B:B)",
       "  -l FILE        write the listing to FILE instead of prn (implies P)",
       "  -MD FILE       after Done!, write a make rule to FILE: the program (or the",
       "                 floppy image) depends on the source and every DBE/DWE file",
       "  --map FILE     after Done!, write every label with its kind and address,",
       "                 sorted by address, and every equate with its text to FILE",
+      "  -D NAME=TEXT   define the equate NAME, as NAME EQU TEXT before the first",
+      "                 line would; the source may not define NAME again",
+      "  -I DIR         look for DBE/DWE files in DIR too, after the place named;",
+      "                 may be given more than once, searched in the order given",
+      "  -w             print no warnings",
+      "  -Werror        stop at the first warning, as at an error",
       "  -Xgnu          after an error report, also print FILE:LINE: error: MESSAGE",
       "                 on standard error, for editors and build logs",
-      "  --             end of the options: the next word is SOURCE",
+      "  --             end of the options: the words after it are no options",
+      "",
+      "A value may also be joined to its option: -oFILE, -DNAME=TEXT, --map=FILE.",
+      "Warnings (FILE:LINE: warning: ...) and hints (note: ...) go to standard",
+      "error and never change the program or the exit code.",
       "",
       "No output file may be the source, a DBE/DWE file, the floppy image or",
       "another output. Exit codes: 0 done, 1 usage or assembly error, 255 Ctrl-C,",

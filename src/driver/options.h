@@ -1,6 +1,6 @@
-// The command line: options in the form NASM users know stand before SOURCE
-// (a first word that begins with "-" is an option); what follows them is the
-// fixed command line, SOURCE and the optional option word, read as it always was.
+// The command line: options stand before or after SOURCE, in the forms GNU tools
+// take them (-o FILE, -oFILE, --map FILE, --map=FILE); the words that are no
+// option are SOURCE and the optional option word, read as they always were.
 #pragma once
 
 #include <string>
@@ -8,21 +8,30 @@
 
 namespace kestral {
 
-/// What the words before SOURCE asked for. Empty names were not given.
+/// What the command line asked for. Empty names were not given.
 struct CommandLine {
   enum class Stop { None, Help, Version, Error };
   Stop stop = Stop::None;
   std::string error;               // for Stop::Error: what was wrong
-  std::vector<std::string> words;  // SOURCE and the option word: the words after the options
+  std::vector<std::string> words;  // SOURCE and the option word: the words that are no option
   std::string com_name;            // -o FILE
   std::string listing_name;        // -l FILE
   std::string dependency_name;     // -MD FILE
   std::string map_name;            // --map FILE
-  bool gnu_errors = false;         // -Xgnu
+  std::vector<std::string> defines;         // -D NAME=TEXT, in the order given
+  std::vector<std::string> include_folders; // -I DIR, searched in the order given
+  bool gnu_errors = false;          // -Xgnu
+  bool quiet = false;               // -q, --quiet
+  bool no_warnings = false;         // -w
+  bool warnings_are_errors = false; // -Werror
+  /// Set by an option that runs the program: the words after "--" that follow
+  /// SOURCE (and the option word) are then the program's command tail, `tail`.
+  bool takes_tail = false;
+  std::vector<std::string> tail;
 };
 
-/// Reads the options from the process arguments; stops at the first word that
-/// does not begin with "-", or after "--".
+/// Reads the options and the words from the process arguments. A word that
+/// begins with "-" is an option, wherever it stands, until the first "--".
 CommandLine ReadCommandLine(int argc, char** argv);
 
 /// Prints the help screen that lists every option.

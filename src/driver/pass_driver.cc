@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <exception>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "core/assembly_state.h"
 #include "core/file_guard.h"
@@ -28,13 +30,32 @@ namespace {
 
 constexpr std::string_view kTitle = "KESTRAL 1.0 - assembler for the 8086";
 
+// The equates of -D NAME=TEXT, as EQU lines before the first line define them.
+std::string DefineEquates(const std::vector<std::string>& defines) {
+  for (const std::string& define : defines) {
+    const std::size_t equals = define.find('=');
+    const std::string name = UpperCaseOutsideQuotes(std::string_view(define).substr(0, equals));
+    const std::string text = UpperCaseOutsideQuotes(std::string_view(define).substr(equals + 1));
+    if (name.size() > kLabelNameLimit) return "The name of -D " + define + " is longer than 8 characters";
+    if (text.size() > kEquateTextLimit) {
+      return "The text of -D " + define + " is longer than 16 characters";
+    }
+    if (state.Labels.Holds(name)) return "The option -D defines " + name + " twice";
+    state.Labels.Append(name, LabelKind::EquateLabel, text);
+  }
+  return "";
+}
+
 int Run(int argc, char** argv) {
+  const CommandLine line = ReadCommandLine(argc, argv);
+  // Quiet drops the title too; the help and the version are asked for.
+  platform::ConsoleQuiet(line.quiet && line.stop != CommandLine::Stop::Help &&
+                         line.stop != CommandLine::Stop::Version);
   platform::ConsoleWrite(kTitle);
   platform::ConsoleEndLine();
   platform::ConsoleEndLine();
   state.Origin = 0x0100;
   state.SourceOpen = false;
-  const CommandLine line = ReadCommandLine(argc, argv);
   switch (line.stop) {
     case CommandLine::Stop::None:
       break;
@@ -44,14 +65,24 @@ int Run(int argc, char** argv) {
     case CommandLine::Stop::Version:
       return 0;
     case CommandLine::Stop::Error:
+      platform::ConsoleQuiet(false);
       return CommandLineError(line.error);
   }
   if (line.words.size() != 1 && line.words.size() != 2) {
+    platform::ConsoleQuiet(false);
     platform::ConsoleWrite("Syntax: KESTRAL [FILE.ASM]           ");
     platform::ConsoleEndLine();
     platform::ConsoleEndLine();
+    platform::ConsoleWriteErrorLine("kestral --help lists the options.");
     return 1;
   }
+  if (const std::string refused = DefineEquates(line.defines); !refused.empty()) {
+    platform::ConsoleQuiet(false);
+    return CommandLineError(refused);
+  }
+  state.NoWarnings = line.no_warnings;
+  state.WarningsAreErrors = line.warnings_are_errors;
+  state.IncludeFolders = line.include_folders;
   state.SourceArgument = line.words[0];
   state.GnuErrors = line.gnu_errors;
   const std::string_view option = line.words.size() == 2 ? line.words[1] : std::string_view();
@@ -66,6 +97,7 @@ int Run(int argc, char** argv) {
   bool drive_a = ContainsIgnoringCase(option, "B:A");
   if (drive_a || ContainsIgnoringCase(option, "B:B")) {
     if (!line.com_name.empty()) {
+      platform::ConsoleQuiet(false);
       return CommandLineError("The option -o names a .COM file, but " +
                               std::string(drive_a ? "B:A" : "B:B") +
                               " writes a boot sector and no .COM file");
@@ -181,6 +213,7 @@ int RunKestral(int argc, char** argv) {
     }
   } catch (const AssemblyError& error) {
     ChosenTarget().Abandon();
+    platform::ConsoleQuiet(false);
     try {
       PrintErrorReport(error);
       platform::ConsoleFlush();
@@ -188,20 +221,25 @@ int RunKestral(int argc, char** argv) {
       code = 1;
     } catch (const RuntimeFailure& failure) {
       platform::ConsoleWriteRaw(RuntimeReport(failure));
+      platform::ConsoleWriteErrorLine(RuntimeCauseLine(failure));
       code = failure.number;
     } catch (const BreakRequested& stop) {
       code = EndStopped(stop);
     }
   } catch (const RuntimeFailure& failure) {
     ChosenTarget().Abandon();
+    platform::ConsoleQuiet(false);
     EndCounterLine();
     platform::ConsoleWriteRaw(RuntimeReport(failure));
     if (state.GnuErrors) platform::ConsoleWriteErrorLine(GnuErrorLine(RuntimeReport(failure)));
+    platform::ConsoleWriteErrorLine(RuntimeCauseLine(failure));
     code = failure.number;
   } catch (const BreakRequested& stop) {
     ChosenTarget().Abandon();
+    platform::ConsoleQuiet(false);
     code = EndStopped(stop);
   }
+  platform::ConsoleQuiet(false);
   ChosenTarget().Abandon();
   state.Listing.Abandon();
   state.Source.Close();

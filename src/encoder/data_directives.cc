@@ -65,12 +65,28 @@ void RefuseComma() {
   ReportError("Items are separated by blanks, not commas");
 }
 
+// The file a DBE or DWE names: where it is named, else in the first folder of
+// -I that holds it; the name itself when none does.
+std::string IncludeFileName(std::string_view operand) {
+  std::string name(operand);
+  std::uint64_t size = 0;
+  if (state.IncludeFolders.empty() || name.starts_with('/') ||
+      platform::IncludeFileSize(name, &size) == 0) {
+    return name;
+  }
+  for (const std::string& folder : state.IncludeFolders) {
+    std::string found = folder.ends_with('/') ? folder + name : folder + '/' + name;
+    if (platform::IncludeFileSize(found, &size) == 0) return found;
+  }
+  return name;
+}
+
 }  // namespace
 
 void CheckIncludeFileName() {
   const std::string_view mnemonic = state.Fields.Mnemonic;
   if (state.Class == InstructionClass::DataDirective && (mnemonic == "DBE" || mnemonic == "DWE")) {
-    RegisterInput("include file", state.Fields.FirstOperand);
+    RegisterInput("include file", IncludeFileName(state.Fields.FirstOperand));
   }
 }
 
@@ -97,9 +113,9 @@ std::uint16_t DataLength(Tail tail, std::string_view operand) {
   }
   if (tail == Tail::kZeroBytes) return ParseHexValue(operand);
   // DBE, DWE: the size of the file, in bytes
-  const std::string name(operand);
+  const std::string name = IncludeFileName(operand);
   std::uint64_t size = 0;
-  if (platform::IncludeFileSize(name, &size) != 0) ReportError(name + " does not exist");
+  if (platform::IncludeFileSize(name, &size) != 0) ReportError(std::string(operand) + " does not exist");
   RegisterInput("include file", name);
   return static_cast<std::uint16_t>(size & 0xFFFF);
 }
@@ -117,7 +133,7 @@ void EmitData(Tail tail, std::string_view operand) {
     for (std::uint16_t n = ParseHexValue(operand); n > 0; --n) EmitByte(0x00);
   } else {
     // DBE and DWE both emit the file's bytes unchanged.
-    const std::string name(operand);
+    const std::string name = IncludeFileName(operand);
     RegisterInput("include file", name);
     NoteIncludeFile(name);
     std::uint64_t read = platform::ReadIncludeFile(

@@ -29,6 +29,7 @@ struct ConsoleState {
   std::string* sink = nullptr;
   std::string* errors = nullptr;  // the capture of standard error
   bool at_line_start = true;
+  bool quiet = false;
   bool counter_running = false;
   std::string prompt;
   std::int64_t value = 0;
@@ -91,13 +92,14 @@ void Flush(bool check) {
 }
 
 void Append(std::string_view text) {
+  if (console.quiet) return;
   console.buffer.append(text);
   if (!text.empty()) console.at_line_start = text.back() == '\n';
   if (console.buffer.size() >= 1 << 16) Flush(true);
 }
 
 void DrawCounter() {
-  if (!IsTerminal()) return;
+  if (console.quiet || !IsTerminal()) return;
   Append("\r");
   Append(console.prompt);
   Append(std::to_string(console.value));
@@ -165,7 +167,7 @@ void ConsoleStartCounter(std::string_view prompt) {
   console.value = 0;
   console.drawn = -1;
   console.updates = 0;
-  console.at_line_start = false;
+  if (!console.quiet) console.at_line_start = false;
 }
 
 void ConsoleCounter(std::int64_t value) {
@@ -228,6 +230,11 @@ void ConsoleCapture(std::string* sink, std::string* errors) {
   console.sink = sink;
   console.errors = errors != nullptr ? errors : sink;
   console.terminal = -1;
+}
+
+void ConsoleQuiet(bool quiet) {
+  if (console.quiet && !quiet) console.counter_running = false;
+  console.quiet = quiet;
 }
 
 void ConsoleReset() {

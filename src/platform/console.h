@@ -51,6 +51,10 @@ StopNotice StopNoticeFor(int signal_number);
 /// Test seam: console text goes to `sink` instead of standard output, and the
 /// lines for standard error to `errors` (nullptr restores).
 void ConsoleCapture(std::string* sink, std::string* errors = nullptr);
+/// Quiet mode: while on, console text is dropped and counters draw nothing;
+/// turning it off forgets a running counter, so a report starts on a clean line.
+void ConsoleQuiet(bool quiet);
+
 /// Forgets all console state (counter, column, pending break) for a new run.
 void ConsoleReset();
 

@@ -1,3 +1,3 @@
-; kestral -q options_unknown.asm
+; kestral --quit options_unknown.asm
 ; An unknown option is refused before anything is read or written.
         NOP

@@ -2,8 +2,9 @@
 " Compiler:   kestral, the assembler for the 8086
 " Use:        :compiler kestral, then :make (the option word may follow, :make P).
 "             kestral -Xgnu prints FILE:LINE: error: MESSAGE after its report,
-"             which puts the error into the quickfix list; the console lines
-"             are left out of it.
+"             which puts the error into the quickfix list, typed e; warnings
+"             (w) and hints (n, FILE:LINE: note: ...) are taken too; the
+"             console lines are left out of it.
 
 if exists('current_compiler')
   finish
@@ -15,4 +16,5 @@ if exists(':CompilerSet') != 2
 endif
 
 CompilerSet makeprg=kestral\ -Xgnu\ %:S
-CompilerSet errorformat=%f:%l:\ error:\ %m,%f:\ error:\ %m,%-G%.%#
+CompilerSet errorformat=%f:%l:\ %trror:\ %m,%f:%l:\ %tarning:\ %m,%f:%l:\ %tote:\ %m,
+      \%f:\ %trror:\ %m,%-G%.%#

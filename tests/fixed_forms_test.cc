@@ -174,6 +174,11 @@ TEST_F(EncodeLoadPointer, Forms) {
       {"LEA SI,DI", 3, "Can't create code"},
       {"L: LEA SI,DI", 2, "Illigal combination"},
       {"L: LES SI,1234", 2, "Illigal combination"},
+      // Neither operand has a form: the destination's message, after a label too.
+      {"LDS [BX],[SI]", 3, "Destination should be a registerword"},
+      {"L: LDS [BX],[SI]", 2, "Destination should be a registerword"},
+      {"L: LES [BX],1234", 2, "Destination should be a registerword"},
+      {"L: LEA AL,BL", 2, "Destination should be a registerword"},
   };
   ExpectStops(kStops);
 }

@@ -105,7 +105,9 @@ TEST_F(EncodeFarTransfer, OperandsWithoutForm) {
       {"L: JMPF 1234", "error: Far target must read SEGMENT:OFFSET"},
       {"L: CALLF L", "error: Far target must read SEGMENT:OFFSET"},
       {"CALLF :100", "error: Far target must read SEGMENT:OFFSET"},
-      {"CALLF [0200]", "error: Far target must read SEGMENT:OFFSET"},
+      // Brackets without a size word: the memory form, which reads a word.
+      {"CALLF [0200]", "error: Far transfer through memory takes a WORD operand: [0200]"},
+      {"L: JMPF [0200]", "error: Far transfer through memory takes a WORD operand: [0200]"},
       {"CALLF", "error: Far target must read SEGMENT:OFFSET"},
       {"CALLF WORD 0200", "error: Memory operand not in brackets: WORD 0200"},
       {"L: JMPF BYTE 0200", "error: Memory operand not in brackets: BYTE 0200"},

@@ -55,6 +55,8 @@ void ResetAssemblyState() {
   state.GnuErrors = false;
   state.NoWarnings = false;
   state.WarningsAreErrors = false;
+  state.WarnedLine = 0;
+  state.WarnedMessage.clear();
   state.IncludeFolders.clear();
   state.Outputs.clear();
   state.IncludeNames.clear();

@@ -133,6 +133,8 @@ struct AssemblyState {
   bool GnuErrors = false;      // an error also gives FILE:LINE: error: MESSAGE on standard error
   bool NoWarnings = false;         // -w
   bool WarningsAreErrors = false;  // -Werror
+  std::int64_t WarnedLine = 0;     // the line and message of the last warning
+  std::string WarnedMessage;
   /// The folders searched for a DBE or DWE file not found where it is named (-I).
   std::vector<std::string> IncludeFolders;
   /// Every file the run writes (the .COM file or the floppy image, the listing,

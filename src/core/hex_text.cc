@@ -4,8 +4,10 @@
 #include "core/hex_text.h"
 
 #include <array>
+#include <string>
 
 #include "core/errors.h"
+#include "core/warnings.h"
 
 namespace kestral {
 namespace {
@@ -25,6 +27,18 @@ constexpr std::array<std::uint8_t, 256> kDigitValues = [] {
 // Out of line, so that the digit loop builds no message.
 [[noreturn, gnu::cold, gnu::noinline]] void RefuseNumber(std::string_view text) {
   ReportError("Undefinied label: " + std::string(text));
+}
+
+// More than four digits that count: the leading ones are dropped, as the
+// language says, with a warning.
+[[gnu::cold, gnu::noinline]] void WarnIfCut(std::string_view text, bool negative,
+                                           std::uint16_t value) {
+  std::string_view digits = text.substr(negative ? 1 : 0);
+  while (digits.size() > 4 && digits.front() == '0') digits.remove_prefix(1);
+  if (digits.size() > 4) {
+    Warn("The number " + std::string(text) + " is cut to fit a word: " + HexWord(value) +
+         " is written");
+  }
 }
 
 }  // namespace
@@ -49,6 +63,9 @@ std::uint16_t ReadHexDigits(std::string_view text, std::uint16_t mask) {
     value = ((value << 4) | digit) & mask;
   }
   if (negative) value = (0x10000 - value) & mask;
+  if (text.size() > 4u + negative && mask == 0xFFFF) [[unlikely]] {
+    WarnIfCut(text, negative, static_cast<std::uint16_t>(value));
+  }
   return static_cast<std::uint16_t>(value);
 }
 

@@ -2,8 +2,8 @@
 #include "driver/error_report.h"
 
 #include "core/assembly_state.h"
+#include "core/warnings.h"
 #include "platform/console.h"
-#include "platform/files.h"
 
 namespace kestral {
 
@@ -23,16 +23,7 @@ void PrintErrorReport(const AssemblyError& error) {
 }
 
 std::string GnuErrorLine(std::string_view message) {
-  // The name of the file as it is on the disk, which an editor can open: the
-  // source may have been found with .ASM added or with its letters' case
-  // ignored (`t` finds t.asm).
-  std::string line =
-      state.SourceOpen ? platform::ResolveFileName(state.SourceName) : state.SourceArgument;
-  if (state.SourceOpen && state.LineNumber > 0) {
-    line += ':';
-    line += std::to_string(state.LineNumber);
-  }
-  line += ": error: ";
+  std::string line = SourcePlace() + ": error: ";
   for (char c : message) {
     if (c != '\a' && c != '\n') line += c;
   }

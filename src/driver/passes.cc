@@ -23,6 +23,7 @@
 #include "platform/console.h"
 #include "platform/failures.h"
 #include "source/line_reader.h"
+#include "source/near_mnemonics.h"
 
 namespace kestral {
 namespace {
@@ -161,6 +162,7 @@ void Assemble() {
     state.OffsetOperands[0].clear();
     state.OffsetOperands[1].clear();
     NextStatement(statement);
+    if (state.Fields.Mnemonic.empty() && !state.Fields.Label.empty()) WarnAboutLoneWord();
     CheckLabelPlacement();
     if (state.ListingEnabled) BeginListingLine();
     ResolveLabelReference(state.Fields.SecondOperand);

@@ -124,7 +124,7 @@ void EmitData(Tail tail, std::string_view operand) {
   if (tail == Tail::kDataBytes) {
     ScanDataItems(
         operand, [](unsigned char code) { EmitByte(code); },
-        [](std::string_view item) { EmitByte(static_cast<std::uint8_t>(ItemValue(item) & 0xFF)); });
+        [](std::string_view item) { EmitByte(ByteToWrite(ItemValue(item), item)); });
   } else if (tail == Tail::kDataWords) {
     ScanDataItems(
         operand, [](unsigned char code) { EmitWord(code); },

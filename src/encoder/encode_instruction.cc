@@ -37,8 +37,14 @@ Form SelectForm() {
 }
 
 void InstructionLength() {
-  const std::uint16_t length = FormLength(SelectForm());
-  if (length == 0 && state.Class != InstructionClass::Equate) ReportError("Illigal combination");
+  const Form form = SelectForm();
+  const std::uint16_t length = FormLength(form);
+  if (length == 0 && state.Class != InstructionClass::Equate) {
+    // LDS, LES, LEA without a form refuse their destination in pass 3 first;
+    // the same message here, so that a label before the line changes nothing.
+    if (state.Class == InstructionClass::LoadPointer && form.check != nullptr) form.check();
+    ReportError("Illigal combination");
+  }
   state.LocationCounter = static_cast<std::uint16_t>(state.LocationCounter + length);
 }
 

@@ -36,7 +36,7 @@ std::uint16_t TailLength(Tail tail) {
 void EmitTail(Tail tail, std::string_view text) {
   switch (tail) {
     case Tail::kNone: break;
-    case Tail::kByte: EmitByte(static_cast<std::uint8_t>(ParseHexValue(text) & 0xFF)); break;
+    case Tail::kByte: EmitByte(ByteToWrite(ParseHexValue(text), text)); break;
     case Tail::kWord: EmitWord(ParseHexValue(text)); break;
     case Tail::kNearDistance:
       // The LocationCounter is past the opcode: the next instruction is 2 further.

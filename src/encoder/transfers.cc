@@ -9,6 +9,7 @@
 #include "core/assembly_state.h"
 #include "core/errors.h"
 #include "core/tables.h"
+#include "core/warnings.h"
 #include "operands/memory_operands.h"
 #include "operands/operand_kinds.h"
 #include "source/line_reader.h"
@@ -24,6 +25,10 @@ void CheckFarTarget() {
     if (!IsBracketed(target)) {
       ReportError("Memory operand not in brackets: " + std::string(target));
     }
+  } else if (IsBracketed(target)) {
+    // [0200] without a size word is no memory operand here: the far form reads
+    // a word, and says so.
+    ReportError("Far transfer through memory takes a WORD operand: " + std::string(target));
   } else if (target.size() < 2 || target.find(':', 1) == std::string_view::npos) {
     ReportError("Far target must read SEGMENT:OFFSET");
   }
@@ -53,6 +58,13 @@ template <std::size_t N>
 bool IsRegisterTarget(const std::string_view (&names)[N]) {
   const std::string_view target = state.Fields.FirstOperand;
   return FindWord(names, target) >= 0 && state.Labels.Lookup(target) == nullptr;
+}
+
+// FF 16 and FF 26 go through the word at the address, whatever size the memory
+// operand names, where CALL and JMP refuse a byte; a byte there is likely a mistake.
+void WarnFarThroughByte() {
+  Warn("CALLF and JMPF through memory go through a word, not a byte: " +
+       std::string(state.Fields.FirstOperand));
 }
 
 }  // namespace
@@ -85,6 +97,7 @@ Form SelectFarTransfer() {
   CheckFarTarget();
   if (IsMemoryKind(state.FirstKind)) {  // in pass 3 the kind from before the lookup
     RefuseRegisterAddress();
+    if (state.FirstKind == OperandKind::ByteMemory) WarnFarThroughByte();
     // Through a word at a direct address: CALLF -> FF 16, JMPF -> FF 26, address.
     Form form = OpcodeForm(0xFF, call ? 0x16 : 0x26);
     form.opcode_word = true;

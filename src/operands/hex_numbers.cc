@@ -2,7 +2,10 @@
 // (labels/operand_rewrites.h); then its digits are read (core/hex_text.h).
 #include "operands/hex_numbers.h"
 
+#include <string>
+
 #include "core/hex_text.h"
+#include "core/warnings.h"
 #include "labels/operand_rewrites.h"
 
 namespace kestral {
@@ -13,6 +16,14 @@ std::uint16_t ParseHexValue(std::string_view text) {
 
 std::uint8_t ParseHexByte(std::string_view text) {
   return static_cast<std::uint8_t>(ReadHexDigits(EquateText(text), 0x00FF));
+}
+
+std::uint8_t ByteToWrite(std::uint16_t value, std::string_view text) {
+  if (value > 0x00FF && value < 0xFF80) [[unlikely]] {
+    Warn("The number " + std::string(text) + " is cut to fit a byte: " +
+         HexByte(static_cast<std::uint8_t>(value)) + " is written");
+  }
+  return static_cast<std::uint8_t>(value & 0xFF);
 }
 
 }  // namespace kestral

@@ -1,0 +1,36 @@
+// The warning line and the place it names; the triggers are where the work
+// that finds them is done (a number cut, a lone word, a far transfer).
+#include "core/warnings.h"
+
+#include "core/assembly_state.h"
+#include "core/errors.h"
+#include "platform/console.h"
+#include "platform/files.h"
+
+namespace kestral {
+
+std::string SourcePlace() {
+  // The name of the file as it is on the disk, which an editor can open: the
+  // source may have been found with .ASM added or with its letters' case
+  // ignored (`t` finds t.asm).
+  std::string place =
+      state.SourceOpen ? platform::ResolveFileName(state.SourceName) : state.SourceArgument;
+  if (state.SourceOpen && state.LineNumber > 0) {
+    place += ':';
+    place += std::to_string(state.LineNumber);
+  }
+  return place;
+}
+
+void Warn(std::string_view message) {
+  if (state.Pass != 3 || state.NoWarnings) return;
+  // A number may be read more than once for one line.
+  if (state.LineNumber == state.WarnedLine && message == state.WarnedMessage) return;
+  state.WarnedLine = state.LineNumber;
+  state.WarnedMessage = message;
+  if (state.WarningsAreErrors) ReportError(std::string(message));
+  platform::ConsoleWriteErrorLine(SourcePlace() + ": warning: " + std::string(message));
+  platform::ConsoleWriteErrorLine(state.Fields.LineText);
+}
+
+}  // namespace kestral

@@ -55,6 +55,7 @@ void ResetAssemblyState() {
   state.GnuErrors = false;
   state.NoWarnings = false;
   state.WarningsAreErrors = false;
+  state.CommandLineEquates = 0;
   state.WarnedLine = 0;
   state.WarnedMessage.clear();
   state.IncludeFolders.clear();

@@ -133,6 +133,7 @@ struct AssemblyState {
   bool GnuErrors = false;      // an error also gives FILE:LINE: error: MESSAGE on standard error
   bool NoWarnings = false;         // -w
   bool WarningsAreErrors = false;  // -Werror
+  std::size_t CommandLineEquates = 0;  // the first entries of Labels, from -D
   std::int64_t WarnedLine = 0;     // the line and message of the last warning
   std::string WarnedMessage;
   /// The folders searched for a DBE or DWE file not found where it is named (-I).

@@ -14,6 +14,7 @@
 #include "core/assembly_state.h"
 #include "core/file_guard.h"
 #include "driver/error_report.h"
+#include "driver/hints.h"
 #include "driver/options.h"
 #include "driver/outputs.h"
 #include "driver/passes.h"
@@ -43,6 +44,7 @@ std::string DefineEquates(const std::vector<std::string>& defines) {
     if (state.Labels.Holds(name)) return "The option -D defines " + name + " twice";
     state.Labels.Append(name, LabelKind::EquateLabel, text);
   }
+  state.CommandLineEquates = defines.size();
   return "";
 }
 
@@ -218,6 +220,9 @@ int RunKestral(int argc, char** argv) {
       PrintErrorReport(error);
       platform::ConsoleFlush();
       if (state.GnuErrors) platform::ConsoleWriteErrorLine(GnuErrorLine(error.message));
+      if (const std::string hint = HintFor(error.message); !hint.empty()) {
+        platform::ConsoleWriteErrorLine(HintLine(hint));
+      }
       code = 1;
     } catch (const RuntimeFailure& failure) {
       platform::ConsoleWriteRaw(RuntimeReport(failure));

@@ -8,6 +8,9 @@
 #      listing:            followed by a ```text block: the prn file
 #    A first source line "; kestral NAME OPTION" gives the command line; lines
 #    "; file NAME: 01 02" create that file beside the source;
+#  - every row of the guide's table "When it stops" is run: the source in its
+#    first column stops with the message of its second, and the code of its
+#    last column, where it has some, assembles (each `code` a line);
 #  - the README's dialect example is assembled as printed and gives its bytes;
 #  - every message literal raised in src/ is described in docs/kestral.1;
 #  - docs/kestral.1 renders with man -l without a warning.
@@ -109,6 +112,27 @@ for ((n = 1; n <= cases; n++)); do
 done
 [ "$examples" -gt 0 ] || fail "docs/guide.md has no examples"
 echo "$examples examples of the guide checked"
+
+# ---- the guide's table of messages ----
+rows=0
+while IFS= read -r row; do
+  rows=$((rows + 1)); dir=$work/table/$rows; mkdir -p "$dir"
+  IFS='|' read -r _ wrote stops _ instead _ <<< "$row"
+  grep -o '`[^`]*`' <<< "$wrote" | tr -d '`' > "$dir/wrote.asm"
+  expected=$(grep -o '`[^`]*`' <<< "$stops" | head -n 1 | tr -d '`')
+  (cd "$dir" && "$kestral" wrote.asm > console.txt 2> /dev/null; echo $? > rc.txt)
+  if [ "$(cat "$dir/rc.txt")" != 1 ] || ! tr -d '\a' < "$dir/console.txt" | grep -qxF -- "$expected"; then
+    fail "guide table row $rows ($(head -n 1 "$dir/wrote.asm")): it does not stop with \"$expected\""
+    sed 's/^/    /' "$dir/console.txt"
+  fi
+  grep -o '`[^`]*`' <<< "$instead" | tr -d '`' > "$dir/instead.asm"
+  if [ -s "$dir/instead.asm" ]; then
+    (cd "$dir" && "$kestral" instead.asm > console.txt 2>&1) ||
+      { fail "guide table row $rows: what to write instead does not assemble"; sed 's/^/    /' "$dir/console.txt"; }
+  fi
+done < <(awk '/^## When it stops/ { on = 1; next } on && /^## / { exit } on && /^\| `/' "$guide")
+[ "$rows" -gt 0 ] || fail "docs/guide.md has no table \"When it stops\""
+echo "$rows rows of the guide's table of messages checked"
 
 # ---- the README's example ----
 # The indented block after "## The dialect in brief", exactly as printed.

@@ -43,6 +43,7 @@ const HintCase kHintCases[] = {
     {"MOV AL,[MSG]\nMSG DB 1", "Undefinied label: MSG", "MSG is a label: write MSG for the memory at its address, OFFSET(MSG) for the address; brackets hold registers and numbers"},
     {"MVO AX,1",             "Unknown command: AX,1",   "MVO is read as a label, and AX,1 as the instruction: did you mean MOV?"},
     {"L: MOVZX AX,BL",       "Unknown command: MOVZX",  "MOVZX is an instruction of the 80386, not of the 8086; write it with 8086 instructions"},
+    {"MOVZX AX,BL",          "Unknown command: AX,BL",  "MOVZX is an instruction of the 80386, not of the 8086; write it with 8086 instructions"},
     // What the 8086 has instead.
     {"SHL AX,4",             "Source should be one",    "the 8086 shifts by 1 or by CL: MOV CL,4 then SHL AX,CL"},
     {"JMPF [0200]",          "Far transfer through memory takes a WORD operand: [0200]", "write JMPF WORD [0200]"},

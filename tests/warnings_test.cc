@@ -107,5 +107,17 @@ TEST_F(Warn, EachLineWarnsOnce) {
             "T.ASM:3: warning: STOSBB alone on a line is a label: did you mean STOSB?\nSTOSBB\n");
 }
 
+// Warnings wait for the end of the pass-3 console line, so that a log of both
+// streams never holds one after a pass prompt; an error after them still shows them.
+TEST_F(Warn, WaitsForTheConsoleLineToEnd) {
+  // No label: the second line stops pass 3.
+  WriteFile("T.ASM", " MOV AL,100\n MOV AX,[BX+]\n");
+  RunResult result = Run({"-Xgnu", "T.ASM"});
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_EQ(result.errors,
+            "T.ASM:1: warning: The number 100 is cut to fit a byte: 00 is written\n MOV AL,100\n"
+            "T.ASM:2: error: Missing number in address: [BX+]\n");
+}
+
 }  // namespace
 }  // namespace kestral

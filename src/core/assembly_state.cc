@@ -58,6 +58,7 @@ void ResetAssemblyState() {
   state.CommandLineEquates = 0;
   state.WarnedLine = 0;
   state.WarnedMessage.clear();
+  state.PendingWarnings.clear();
   state.IncludeFolders.clear();
   state.Outputs.clear();
   state.IncludeNames.clear();

@@ -136,6 +136,7 @@ struct AssemblyState {
   std::size_t CommandLineEquates = 0;  // the first entries of Labels, from -D
   std::int64_t WarnedLine = 0;     // the line and message of the last warning
   std::string WarnedMessage;
+  std::vector<std::string> PendingWarnings;  // lines for standard error, not yet written
   /// The folders searched for a DBE or DWE file not found where it is named (-I).
   std::vector<std::string> IncludeFolders;
   /// Every file the run writes (the .COM file or the floppy image, the listing,

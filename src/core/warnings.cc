@@ -29,8 +29,13 @@ void Warn(std::string_view message) {
   state.WarnedLine = state.LineNumber;
   state.WarnedMessage = message;
   if (state.WarningsAreErrors) ReportError(std::string(message));
-  platform::ConsoleWriteErrorLine(SourcePlace() + ": warning: " + std::string(message));
-  platform::ConsoleWriteErrorLine(state.Fields.LineText);
+  state.PendingWarnings.push_back(SourcePlace() + ": warning: " + std::string(message));
+  state.PendingWarnings.emplace_back(state.Fields.LineText);
+}
+
+void FlushWarnings() {
+  for (const std::string& line : state.PendingWarnings) platform::ConsoleWriteErrorLine(line);
+  state.PendingWarnings.clear();
 }
 
 }  // namespace kestral

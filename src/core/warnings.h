@@ -13,10 +13,15 @@ namespace kestral {
 /// FILE before the source is open or a pass has read its first line.
 std::string SourcePlace();
 
-/// Warns about the current line: "FILE:LINE: warning: MESSAGE" and the line on
-/// standard error, once per line and message, in pass 3 only (the pass that
-/// writes, so each line warns once). With -Werror it stops the run with
-/// `message` as the error; with -w it does nothing.
+/// Warns about the current line: "FILE:LINE: warning: MESSAGE" and the line,
+/// once per line and message, in pass 3 only (the pass that writes, so each
+/// line warns once); they wait for FlushWarnings. With -Werror it stops the run
+/// with `message` as the error; with -w it does nothing.
 void Warn(std::string_view message);
+
+/// Writes the warnings that wait to standard error. Called when the pass-3
+/// line of the console has ended, so that a log of both streams never holds a
+/// warning after a pass prompt on its line.
+void FlushWarnings();
 
 }  // namespace kestral

@@ -75,10 +75,14 @@ std::string MisspeltMnemonic(const Stop& s) {
          " as the instruction: did you mean " + std::string(near) + "?";
 }
 
+// The instruction stands as the mnemonic, or first on the line, where it is
+// read as a label (MOVZX AX,BL).
 std::string LaterInstruction(const Stop& s) {
-  const std::string_view later = LaterProcessorOf(s.named);
+  std::string_view word = s.named;
+  if (LaterProcessorOf(word).empty()) word = state.Fields.Label;
+  const std::string_view later = LaterProcessorOf(word);
   if (later.empty()) return "";
-  return std::string(s.named) + " is an instruction of the " + std::string(later) +
+  return std::string(word) + " is an instruction of the " + std::string(later) +
          ", not of the 8086; write it with 8086 instructions";
 }
 

@@ -13,6 +13,7 @@
 
 #include "core/assembly_state.h"
 #include "core/file_guard.h"
+#include "core/warnings.h"
 #include "driver/error_report.h"
 #include "driver/hints.h"
 #include "driver/options.h"
@@ -128,6 +129,7 @@ int Run(int argc, char** argv) {
   WriteDependencyFile();
   WriteMapFile();
   platform::ConsoleEndLine();
+  FlushWarnings();
   platform::ConsoleWrite("Done!");
   platform::ConsoleEndLine();
   return 0;
@@ -219,6 +221,7 @@ int RunKestral(int argc, char** argv) {
     try {
       PrintErrorReport(error);
       platform::ConsoleFlush();
+      FlushWarnings();
       if (state.GnuErrors) platform::ConsoleWriteErrorLine(GnuErrorLine(error.message));
       if (const std::string hint = HintFor(error.message); !hint.empty()) {
         platform::ConsoleWriteErrorLine(HintLine(hint));
@@ -236,6 +239,7 @@ int RunKestral(int argc, char** argv) {
     platform::ConsoleQuiet(false);
     EndCounterLine();
     platform::ConsoleWriteRaw(RuntimeReport(failure));
+    FlushWarnings();
     if (state.GnuErrors) platform::ConsoleWriteErrorLine(GnuErrorLine(RuntimeReport(failure)));
     platform::ConsoleWriteErrorLine(RuntimeCauseLine(failure));
     code = failure.number;

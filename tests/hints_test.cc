@@ -37,6 +37,7 @@ const HintCase kHintCases[] = {
     {"MOV AX,WORD PTR [BX]", "Undefinied label: WORD PTR [BX]", "the size word stands alone before the brackets, without PTR: BYTE [BX], WORD [BX]"},
     {"L: JMP SHORT L",       "Undefinied label: SHORT L", "the short jump is JMPS NAME; JMP is always the near jump"},
     {"INT 21H",              "Undefinied label: 21H",   "numbers are hexadecimal and carry no prefix or suffix: write 21 for 21H"},
+    {"MOV AX,-0DH",          "Undefinied label: -0DH",  "numbers are hexadecimal and carry no prefix or suffix: write -0D for -0DH"},
     {"MOV AX,0x10",          "Undefinied label: 0X10",  "numbers are hexadecimal and carry no prefix or suffix: write 10 for 0X10"},
     {"MOV AX,[BX + 2]",      "Undefinied label: BX + 2", "an operand holds no blanks: write BX+2 for BX + 2"},
     // A label in brackets, a misspelt or later mnemonic.
@@ -72,13 +73,15 @@ TEST_F(HintFor, FollowsTheReportOnStandardError) {
 TEST_F(HintFor, TakesTheNoteFormWithMinusXgnu) {
   WriteFile("t.asm", " NOP\nORG 100H\n");
   RunResult result = Run({"-Xgnu", "t"});
-  EXPECT_EQ(result.errors,
-            "t.asm:2: error: Unknown command: 100H\n"
-            "t.asm:2: note: there is no ORG: a .COM program starts at 0100h by itself; leave the line "
-            "out\n");
+  EXPECT_EQ(
+      result.errors,
+      "t.asm:2: error: Unknown command: 100H\n"
+      "t.asm:2: note: there is no ORG: a .COM program starts at 0100h by itself; leave the line "
+      "out\n");
   // The console is the one without -Xgnu, quiet or not.
-  EXPECT_EQ(Run({"-q", "t"}).console,
-            "Unknown command: 100H\nError in line 2:\nORG 100H\nAssembling NOT completed succesfully.\n");
+  EXPECT_EQ(
+      Run({"-q", "t"}).console,
+      "Unknown command: 100H\nError in line 2:\nORG 100H\nAssembling NOT completed succesfully.\n");
 }
 
 // -D NAME=TEXT meets an EQU of the same name as a second definition would.

@@ -72,8 +72,8 @@ TEST_F(Warn, GoesToStandardErrorAndChangesNothingElse) {
     std::string line = c.source;
     for (int n = 1; n < c.line; ++n) line.erase(0, line.find('\n') + 1);
     line.erase(line.find('\n'));
-    EXPECT_EQ(warned.errors, "T.ASM:" + std::to_string(c.line) + ": warning: " + c.warning +
-                                 "\n" + line + "\n");
+    EXPECT_EQ(warned.errors,
+              "T.ASM:" + std::to_string(c.line) + ": warning: " + c.warning + "\n" + line + "\n");
   }
 }
 

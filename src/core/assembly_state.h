@@ -131,10 +131,11 @@ struct AssemblyState {
   std::string MapName;         // the label map, when asked for
   std::string SourceArgument;  // SOURCE as the command line gave it
   bool GnuErrors = false;      // an error also gives FILE:LINE: error: MESSAGE on standard error
-  bool NoWarnings = false;         // -w
-  bool WarningsAreErrors = false;  // -Werror
+
+  bool NoWarnings = false;             // -w
+  bool WarningsAreErrors = false;      // -Werror
   std::size_t CommandLineEquates = 0;  // the first entries of Labels, from -D
-  std::int64_t WarnedLine = 0;     // the line and message of the last warning
+  std::int64_t WarnedLine = 0;         // the line and message of the last warning
   std::string WarnedMessage;
   std::vector<std::string> PendingWarnings;  // lines for standard error, not yet written
   /// The folders searched for a DBE or DWE file not found where it is named (-I).

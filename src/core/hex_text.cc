@@ -32,7 +32,7 @@ constexpr std::array<std::uint8_t, 256> kDigitValues = [] {
 // More than four digits that count: the leading ones are dropped, as the
 // language says, with a warning.
 [[gnu::cold, gnu::noinline]] void WarnIfCut(std::string_view text, bool negative,
-                                           std::uint16_t value) {
+                                            std::uint16_t value) {
   std::string_view digits = text.substr(negative ? 1 : 0);
   while (digits.size() > 4 && digits.front() == '0') digits.remove_prefix(1);
   if (digits.size() > 4) {

@@ -34,8 +34,8 @@ namespace {
 
 struct SiteRow {
   std::uint32_t Site;
-  std::string_view Doing;                    // what failed, before the file's name
-  const std::string* (*File)();              // the file; nullptr for none
+  std::string_view Doing;        // what failed, before the file's name
+  const std::string* (*File)();  // the file; nullptr for none
 };
 
 // Before the source is open, the name the command line gave.

@@ -16,8 +16,7 @@ namespace {
 
 // The error and the line it stopped on.
 struct Stop {
-  std::string_view message;
-  std::string_view named;  // the text after the message's ": ", if any
+  std::string_view named;               // the text after the message's ": ", if any
   std::vector<std::string_view> words;  // the line's words, split at blanks and commas
   bool Has(std::string_view word) const {
     for (std::string_view w : words) {
@@ -45,16 +44,18 @@ std::string LabelInBrackets(const Stop& s) {
 }
 
 std::string NumberWithSuffix(const Stop& s) {
-  std::string_view digits = s.named.substr(s.named.starts_with('-') ? 1 : 0);
-  if (digits.size() > 1 && digits.ends_with('H') && IsHexDigits(digits.substr(0, digits.size() - 1))) {
+  const std::string_view sign = s.named.starts_with('-') ? "-" : "";
+  std::string_view digits = s.named.substr(sign.size());
+  if (digits.size() > 1 && digits.ends_with('H') &&
+      IsHexDigits(digits.substr(0, digits.size() - 1))) {
     digits.remove_suffix(1);
   } else if (digits.size() > 2 && digits.starts_with("0X") && IsHexDigits(digits.substr(2))) {
     digits.remove_prefix(2);
   } else {
     return "";
   }
-  return "numbers are hexadecimal and carry no prefix or suffix: write " + std::string(digits) +
-         " for " + std::string(s.named);
+  return "numbers are hexadecimal and carry no prefix or suffix: write " + std::string(sign) +
+         std::string(digits) + " for " + std::string(s.named);
 }
 
 std::string BlankInOperand(const Stop& s) {
@@ -103,7 +104,8 @@ std::string SizeWord(const Stop&) {
     return !text.empty() && (IsHexDigits(text.substr(text[0] == '-' ? 1 : 0)));
   };
   const bool memory_first = f.FirstOperand.starts_with('[') && number(f.SecondOperand);
-  const bool memory_only = f.FirstOperand.starts_with('[') && f.SecondOperand.empty() && !f.HasComma;
+  const bool memory_only =
+      f.FirstOperand.starts_with('[') && f.SecondOperand.empty() && !f.HasComma;
   if (!memory_first && !memory_only) return "";
   const std::string rest = memory_first ? "," + f.SecondOperand : "";
   const std::string m(f.Mnemonic);
@@ -118,8 +120,8 @@ std::string DefinedOnCommandLine(const Stop&) {
 }
 
 struct HintRow {
-  std::string_view Message;  // the message begins so; "" for any
-  std::string_view Word;     // a word of the line; "" for any
+  std::string_view Message;          // the message begins so; "" for any
+  std::string_view Word;             // a word of the line; "" for any
   std::string (*Make)(const Stop&);  // the hint, or "" when it does not fit; nullptr: Hint
   std::string_view Hint;
 };
@@ -172,7 +174,7 @@ std::vector<std::string_view> WordsOf(std::string_view text) {
 
 std::string HintFor(std::string_view message) {
   if (!state.SourceOpen || state.LineNumber == 0) return "";
-  Stop stop{message, {}, WordsOf(state.Fields.LineText)};
+  Stop stop{{}, WordsOf(state.Fields.LineText)};
   for (const HintRow& row : kHintList) {
     if (!message.starts_with(row.Message)) continue;
     if (!row.Word.empty() && !stop.Has(row.Word)) continue;

@@ -56,8 +56,11 @@ const OptionRow* FindOption(std::string_view word, std::string_view* joined, boo
   for (const OptionRow& row : kOptionList) {
     if (row.Needs.empty() || !word.starts_with(row.Spelling)) continue;
     std::string_view rest = word.substr(row.Spelling.size());
-    if (row.Spelling.starts_with("--") && rest.starts_with('=')) rest.remove_prefix(1);
-    else if (row.Spelling.size() != 2) continue;
+    if (row.Spelling.starts_with("--") && rest.starts_with('=')) {
+      rest.remove_prefix(1);  // --map=FILE
+    } else if (row.Spelling.size() != 2) {
+      continue;  // only a one-letter option takes its value joined: -oFILE
+    }
     *joined = rest;
     *has_joined = true;
     return &row;

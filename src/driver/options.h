@@ -12,18 +12,18 @@ namespace kestral {
 struct CommandLine {
   enum class Stop { None, Help, Version, Error };
   Stop stop = Stop::None;
-  std::string error;               // for Stop::Error: what was wrong
-  std::vector<std::string> words;  // SOURCE and the option word: the words that are no option
-  std::string com_name;            // -o FILE
-  std::string listing_name;        // -l FILE
-  std::string dependency_name;     // -MD FILE
-  std::string map_name;            // --map FILE
-  std::vector<std::string> defines;         // -D NAME=TEXT, in the order given
-  std::vector<std::string> include_folders; // -I DIR, searched in the order given
-  bool gnu_errors = false;          // -Xgnu
-  bool quiet = false;               // -q, --quiet
-  bool no_warnings = false;         // -w
-  bool warnings_are_errors = false; // -Werror
+  std::string error;                 // for Stop::Error: what was wrong
+  std::vector<std::string> words;    // SOURCE and the option word: the words that are no option
+  std::string com_name;              // -o FILE
+  std::string listing_name;          // -l FILE
+  std::string dependency_name;       // -MD FILE
+  std::string map_name;              // --map FILE
+  std::vector<std::string> defines;  // -D NAME=TEXT, in the order given
+  std::vector<std::string> include_folders;  // -I DIR, searched in the order given
+  bool gnu_errors = false;                   // -Xgnu
+  bool quiet = false;                        // -q, --quiet
+  bool no_warnings = false;                  // -w
+  bool warnings_are_errors = false;          // -Werror
   /// Set by an option that runs the program: the words after "--" that follow
   /// SOURCE (and the option word) are then the program's command tail, `tail`.
   bool takes_tail = false;

@@ -38,7 +38,8 @@ std::string DefineEquates(const std::vector<std::string>& defines) {
     const std::size_t equals = define.find('=');
     const std::string name = UpperCaseOutsideQuotes(std::string_view(define).substr(0, equals));
     const std::string text = UpperCaseOutsideQuotes(std::string_view(define).substr(equals + 1));
-    if (name.size() > kLabelNameLimit) return "The name of -D " + define + " is longer than 8 characters";
+    if (name.size() > kLabelNameLimit)
+      return "The name of -D " + define + " is longer than 8 characters";
     if (text.size() > kEquateTextLimit) {
       return "The text of -D " + define + " is longer than 16 characters";
     }

@@ -115,7 +115,8 @@ std::uint16_t DataLength(Tail tail, std::string_view operand) {
   // DBE, DWE: the size of the file, in bytes
   const std::string name = IncludeFileName(operand);
   std::uint64_t size = 0;
-  if (platform::IncludeFileSize(name, &size) != 0) ReportError(std::string(operand) + " does not exist");
+  if (platform::IncludeFileSize(name, &size) != 0)
+    ReportError(std::string(operand) + " does not exist");
   RegisterInput("include file", name);
   return static_cast<std::uint16_t>(size & 0xFFFF);
 }
@@ -136,8 +137,8 @@ void EmitData(Tail tail, std::string_view operand) {
     const std::string name = IncludeFileName(operand);
     RegisterInput("include file", name);
     NoteIncludeFile(name);
-    std::uint64_t read = platform::ReadIncludeFile(
-        name, [](const unsigned char* bytes, std::size_t count) {
+    std::uint64_t read =
+        platform::ReadIncludeFile(name, [](const unsigned char* bytes, std::size_t count) {
           for (std::size_t i = 0; i < count; ++i) EmitByte(bytes[i]);
         });
     // The first byte is read before the end is tested: an empty file fails the read.

@@ -20,8 +20,8 @@ std::uint8_t ParseHexByte(std::string_view text) {
 
 std::uint8_t ByteToWrite(std::uint16_t value, std::string_view text) {
   if (value > 0x00FF && value < 0xFF80) [[unlikely]] {
-    Warn("The number " + std::string(text) + " is cut to fit a byte: " +
-         HexByte(static_cast<std::uint8_t>(value)) + " is written");
+    Warn("The number " + std::string(text) +
+         " is cut to fit a byte: " + HexByte(static_cast<std::uint8_t>(value)) + " is written");
   }
   return static_cast<std::uint8_t>(value & 0xFF);
 }

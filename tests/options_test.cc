@@ -79,6 +79,7 @@ TEST_F(OptionsTest, CommandLineMistakesAreRefusedWithExitCode1) {
       {{"-O", "OUT", "T.ASM"}, "Unknown option -O"},
       {{"--help=M", "T.ASM"}, "Unknown option --help=M"},
       {{"-qx", "T.ASM"}, "Unknown option -qx"},  // one-letter flags do not combine
+      {{"T.ASM", "-P"}, "Unknown option -P"},    // never the option word
       {{"T.ASM", "-o"}, "The option -o needs a file name"},
       {{"--map=", "T.ASM"}, "The option --map needs a file name"},
       {{"-I"}, "The option -I needs a folder name"},

@@ -139,6 +139,7 @@ void CheckConsole(int code, const std::string& console) {
 struct Outcome {
   int code = 0;
   std::string console;
+  std::string errors;  // standard error: warnings, hints, the run-time cause
   std::string com;
 };
 
@@ -155,7 +156,7 @@ Outcome Assemble(const std::string& source, const char* option) {
     argc = 3;
   }
   Outcome outcome;
-  kestral::platform::ConsoleCapture(&outcome.console);
+  kestral::platform::ConsoleCapture(&outcome.console, &outcome.errors);
   outcome.code = kestral::RunKestral(argc, argv);
   kestral::platform::ConsoleCapture(nullptr);
   if (FILE* com = std::fopen("T.COM", "rb")) {
@@ -254,6 +255,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   sector_write_fails = (mode & kWriteFails) != 0;
   Outcome first = Assemble(source, option);
   CheckConsole(first.code, first.console);
+  // A run-time report is followed on standard error by its file and cause.
+  if (first.code > 1 && first.errors.rfind("kestral: cannot ") == std::string::npos) {
+    Fail("run-time report without its cause on standard error", first.console + first.errors);
+  }
 
   // The same source with CR LF line ends, and with the listing switched on or
   // off, must give the same bytes and the same console. Sources that could read

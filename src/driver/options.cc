@@ -164,6 +164,7 @@ void PrintHelp() {
 }
 
 int CommandLineError(const std::string& message) {
+  platform::ConsoleQuiet(false);  // the refusal is printed with -q too
   PrintLine(message);
   PrintLine("kestral --help lists the options.");
   return 1;

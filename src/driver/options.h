@@ -37,8 +37,8 @@ CommandLine ReadCommandLine(int argc, char** argv);
 /// Prints the help screen that lists every option.
 void PrintHelp();
 
-/// Prints a command-line error and the pointer to the help screen; returns
-/// the exit code, 1.
+/// Prints a command-line error and the pointer to the help screen, also in
+/// quiet mode; returns the exit code, 1.
 int CommandLineError(const std::string& message);
 
 }  // namespace kestral

@@ -38,8 +38,9 @@ std::string DefineEquates(const std::vector<std::string>& defines) {
     const std::size_t equals = define.find('=');
     const std::string name = UpperCaseOutsideQuotes(std::string_view(define).substr(0, equals));
     const std::string text = UpperCaseOutsideQuotes(std::string_view(define).substr(equals + 1));
-    if (name.size() > kLabelNameLimit)
+    if (name.size() > kLabelNameLimit) {
       return "The name of -D " + define + " is longer than 8 characters";
+    }
     if (text.size() > kEquateTextLimit) {
       return "The text of -D " + define + " is longer than 16 characters";
     }
@@ -69,7 +70,6 @@ int Run(int argc, char** argv) {
     case CommandLine::Stop::Version:
       return 0;
     case CommandLine::Stop::Error:
-      platform::ConsoleQuiet(false);
       return CommandLineError(line.error);
   }
   if (line.words.size() != 1 && line.words.size() != 2) {
@@ -81,7 +81,6 @@ int Run(int argc, char** argv) {
     return 1;
   }
   if (const std::string refused = DefineEquates(line.defines); !refused.empty()) {
-    platform::ConsoleQuiet(false);
     return CommandLineError(refused);
   }
   state.NoWarnings = line.no_warnings;
@@ -101,7 +100,6 @@ int Run(int argc, char** argv) {
   bool drive_a = ContainsIgnoringCase(option, "B:A");
   if (drive_a || ContainsIgnoringCase(option, "B:B")) {
     if (!line.com_name.empty()) {
-      platform::ConsoleQuiet(false);
       return CommandLineError("The option -o names a .COM file, but " +
                               std::string(drive_a ? "B:A" : "B:B") +
                               " writes a boot sector and no .COM file");

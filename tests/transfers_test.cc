@@ -108,6 +108,7 @@ TEST_F(EncodeFarTransfer, OperandsWithoutForm) {
       // Brackets without a size word: the memory form, which reads a word.
       {"CALLF [0200]", "error: Far transfer through memory takes a WORD operand: [0200]"},
       {"L: JMPF [0200]", "error: Far transfer through memory takes a WORD operand: [0200]"},
+      {"L: JMPF [BX]", "error: Far transfer through memory takes a direct address: [BX]"},
       {"CALLF", "error: Far target must read SEGMENT:OFFSET"},
       {"CALLF WORD 0200", "error: Memory operand not in brackets: WORD 0200"},
       {"L: JMPF BYTE 0200", "error: Memory operand not in brackets: BYTE 0200"},

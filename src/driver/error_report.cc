@@ -53,7 +53,6 @@ constexpr SiteRow kSiteList[] = {
     {site::kConsoleWrite,     "cannot write to standard output", nullptr},
     {site::kSourceOpen,       "cannot open ",   Source},
     {site::kSourceRead,       "cannot read ",   Source},
-    {site::kSourceReopen,     "cannot open ",   Source},
     {site::kOutputCreate,     "cannot create ", Output},
     {site::kOutputWrite,      "cannot write ",  Output},
     {site::kOutputClose,      "cannot write ",  Output},

@@ -17,23 +17,6 @@
 namespace kestral {
 namespace {
 
-// A CALLF or JMPF operand must fit one of its forms: memory operands must be
-// bracketed, direct targets must read SEGMENT:OFFSET.
-void CheckFarTarget() {
-  std::string_view target = state.Fields.FirstOperand;
-  if (IsMemoryKind(state.FirstKind)) {
-    if (!IsBracketed(target)) {
-      ReportError("Memory operand not in brackets: " + std::string(target));
-    }
-  } else if (IsBracketed(target)) {
-    // [0200] without a size word is no memory operand here: the far form reads
-    // a word, and says so.
-    ReportError("Far transfer through memory takes a WORD operand: " + std::string(target));
-  } else if (target.size() < 2 || target.find(':', 1) == std::string_view::npos) {
-    ReportError("Far target must read SEGMENT:OFFSET");
-  }
-}
-
 // The far transfer through memory reads the target at a direct address: a
 // register inside the brackets ([DI], [BX+SI+4]) has no form here.
 void RefuseRegisterAddress() {
@@ -48,6 +31,24 @@ void RefuseRegisterAddress() {
       ReportError("Far transfer through memory takes a direct address: " + std::string(target));
     }
     start = at + 1;
+  }
+}
+
+// A CALLF or JMPF operand must fit one of its forms: memory operands must be
+// bracketed, direct targets must read SEGMENT:OFFSET.
+void CheckFarTarget() {
+  std::string_view target = state.Fields.FirstOperand;
+  if (IsMemoryKind(state.FirstKind)) {
+    if (!IsBracketed(target)) {
+      ReportError("Memory operand not in brackets: " + std::string(target));
+    }
+  } else if (IsBracketed(target)) {
+    // [0200] without a size word is no memory operand here: the far form reads
+    // a word, and says so, after what it says of a register in the brackets.
+    RefuseRegisterAddress();
+    ReportError("Far transfer through memory takes a WORD operand: " + std::string(target));
+  } else if (target.size() < 2 || target.find(':', 1) == std::string_view::npos) {
+    ReportError("Far target must read SEGMENT:OFFSET");
   }
 }
 

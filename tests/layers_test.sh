@@ -8,7 +8,7 @@
 set -u
 src=${1:?usage: layers_test.sh SRC_DIR}
 allowed="$(cd "$(dirname "$0")" && pwd)/layers_allowed.txt"
-layers=(driver encoder operands labels source output core platform)
+layers=(driver machine encoder operands labels source output core platform)
 
 rank() {
   local i

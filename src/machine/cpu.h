@@ -1,0 +1,128 @@
+// The 8086 of --run: its registers, its 1 MiB of memory and the loop that
+// executes instructions. Interrupt vectors start out pointing at small stubs
+// in segment F000h (the bytes F1h n CFh); when the interpreter meets F1h in
+// that segment it hands interrupt n to the Environment (DOS and BIOS in C++)
+// and returns to the caller as IRET does, with the flags the service left.
+// A program that hooks a vector and chains to the old one reaches the same stub.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace kestral::machine {
+
+inline constexpr std::uint32_t kMemorySize = 1u << 20;  // addresses wrap at 1 MiB
+inline constexpr std::uint16_t kServiceSegment = 0xF000;
+/// Where vector `number` points at the start: the stub F1h `number` CFh.
+constexpr std::uint16_t ServiceOffset(std::uint8_t number) {
+  return static_cast<std::uint16_t>(0x1000 + 4 * number);
+}
+
+/// Word registers in the 8086's own numbering (the reg field of a ModRM byte).
+enum Reg : std::uint8_t { kAX, kCX, kDX, kBX, kSP, kBP, kSI, kDI };
+/// Segment registers in the 8086's numbering.
+enum Seg : std::uint8_t { kES, kCS, kSS, kDS };
+/// The bits of FLAGS.
+enum FlagBit : std::uint16_t {
+  kCF = 0x0001, kPF = 0x0004, kAF = 0x0010, kZF = 0x0040, kSF = 0x0080,
+  kTF = 0x0100, kIF = 0x0200, kDF = 0x0400, kOF = 0x0800,
+};
+
+/// Why Run returned.
+enum class StopReason : std::uint8_t {
+  kNone,       // still running
+  kExit,       // the program ended (INT 20h, INT 21h AH=4Ch, RET to the PSP)
+  kStepLimit,  // max_steps instructions were executed
+  kFault,      // a service stopped the run with an error of its own
+};
+
+class Cpu;
+
+/// What lies around the processor: interrupt services, ports, a halt.
+class Environment {
+ public:
+  virtual ~Environment() = default;
+  /// Interrupt `number` reached its built-in stub. The service reads and sets
+  /// registers and flags on `cpu` (CF, ZF ... go back to the caller), or calls
+  /// cpu.Stop. It may also change CS:IP to send the caller elsewhere.
+  virtual void Service(Cpu& cpu, std::uint8_t number) = 0;
+  virtual std::uint8_t PortIn(std::uint16_t port) = 0;
+  virtual void PortOut(std::uint16_t port, std::uint8_t value) = 0;
+  /// HLT was executed: request an interrupt (time passes) or stop the run.
+  virtual void Halted(Cpu& cpu) = 0;
+};
+
+/// Sees every instruction when --trace asks for it; Run without one pays nothing.
+class Tracer {
+ public:
+  virtual ~Tracer() = default;
+  virtual void BeforeStep(const Cpu& cpu) = 0;  // CS:IP at the instruction
+  virtual void AfterStep(const Cpu& cpu) = 0;
+};
+
+class Cpu {
+ public:
+  explicit Cpu(Environment& environment);
+  Cpu(const Cpu&) = delete;
+  Cpu& operator=(const Cpu&) = delete;
+  ~Cpu();
+
+  std::uint16_t reg[8] = {};   // AX CX DX BX SP BP SI DI
+  std::uint16_t sreg[4] = {};  // ES CS SS DS
+  std::uint16_t ip = 0;
+  /// Where the instruction before the current one began: for a service, the
+  /// INT (or the DIV whose divide error brought it there).
+  std::uint16_t last_cs = 0, last_ip = 0;
+
+  std::uint16_t Flags() const;
+  void SetFlags(std::uint16_t flags);  // bits 12-15 read as 1 and bit 1 as 1 on the 8086
+  bool Flag(std::uint16_t bit) const { return (Flags() & bit) != 0; }
+  void SetFlag(std::uint16_t bit, bool on);
+
+  /// The byte registers AL CL DL BL AH CH DH BH, by their 8086 number 0-7.
+  std::uint8_t Byte(int number) const;
+  void SetByte(int number, std::uint8_t value);
+
+  /// The 1 MiB, kMemorySize bytes (with a few spare past its end for fetches).
+  std::uint8_t* Memory() { return memory_; }
+  const std::uint8_t* Memory() const { return memory_; }
+  static std::uint32_t Linear(std::uint16_t segment, std::uint16_t offset) {
+    return ((static_cast<std::uint32_t>(segment) << 4) + offset) & (kMemorySize - 1);
+  }
+  std::uint8_t Read8(std::uint16_t segment, std::uint16_t offset) const;
+  /// A word at offset FFFFh takes its high byte from offset 0000h of the segment.
+  std::uint16_t Read16(std::uint16_t segment, std::uint16_t offset) const;
+  void Write8(std::uint16_t segment, std::uint16_t offset, std::uint8_t value);
+  void Write16(std::uint16_t segment, std::uint16_t offset, std::uint16_t value);
+
+  /// A hardware interrupt (the timer's 8, the keyboard's 9): taken before the
+  /// next instruction once IF is set.
+  void RequestInterrupt(std::uint8_t number);
+  /// Ends Run after the current instruction or service.
+  void Stop(StopReason reason);
+  StopReason stop_reason() const { return stop_; }
+
+  /// Executes until a stop or `max_steps` more instructions; a service call
+  /// through a stub counts as one step.
+  StopReason Run(std::uint64_t max_steps, Tracer* tracer = nullptr);
+  std::uint64_t steps() const { return steps_; }
+
+ private:
+  Environment& environment_;
+  std::uint8_t* memory_;
+  std::uint64_t steps_ = 0;
+  StopReason stop_ = StopReason::kNone;
+  // The interpreter keeps its flags and pending interrupts as it likes below.
+};
+
+/// One instruction as the trace shows it, in this assembler's own spelling
+/// (upper case, numbers in hexadecimal without a suffix: MOV AX,[BX+0004]).
+struct Disassembly {
+  std::string text;
+  int length = 1;  // 1 to 6 bytes, prefixes included
+};
+/// Reads at most 6 bytes from `bytes`; `ip` is the instruction's offset, so
+/// jumps show their targets.
+Disassembly Disassemble(const std::uint8_t* bytes, std::uint16_t ip);
+
+}  // namespace kestral::machine

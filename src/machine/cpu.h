@@ -113,7 +113,91 @@ class Cpu {
   std::uint64_t steps_ = 0;
   StopReason stop_ = StopReason::kNone;
   // The interpreter keeps its flags and pending interrupts as it likes below.
+  std::uint16_t flags_ = 0xF002;
+  std::uint16_t cur_cs_ = 0, cur_ip_ = 0;  // the instruction being executed
+  bool attention_ = false;  // a stop, an interrupt request or TF: the slow path looks
+  std::uint64_t inhibit_step_ = ~0ull;     // no interrupt before this step (after MOV SS)
+  std::uint32_t pending_[8] = {};          // requested interrupts, a bit per number
+  // Decoding of the current instruction.
+  std::uint8_t data_seg_ = kDS, stack_seg_ = kSS;  // DS and SS, or the override
+  std::uint8_t rep_ = 0;                            // F2h, F3h or 0
+  std::uint8_t mod_ = 0, reg_ = 0, rm_ = 0;
+  std::uint16_t ea_seg_ = 0, ea_off_ = 0;  // kept: LEA reg,reg takes the last address
+
+  template <bool kTrace>
+  StopReason Loop(std::uint64_t end, Tracer* tracer);
+  template <bool kTrace>
+  void SlowStep(Tracer* tracer);
+  void Execute();  // one instruction, its prefixes included
+  void ExecuteGroup(std::uint8_t opcode);
+  void ExecuteString(std::uint8_t opcode);
+  void ExecuteService();
+  void UpdateAttention();
+
+ public:
+  // Helpers of the interpreter's files, public so that tests can call them too.
+  std::uint8_t Fetch8() { return memory_[Linear(sreg[kCS], ip++)]; }  // IP wraps at FFFFh
+  std::uint16_t Fetch16() {
+    std::uint8_t low = Fetch8();
+    return static_cast<std::uint16_t>(low | Fetch8() << 8);
+  }
+  void DecodeModRM();
+  std::uint8_t GetRM8() const { return mod_ == 3 ? Byte(rm_) : Read8(ea_seg_, ea_off_); }
+  std::uint16_t GetRM16() const { return mod_ == 3 ? reg[rm_] : Read16(ea_seg_, ea_off_); }
+  void SetRM8(std::uint8_t v) { mod_ == 3 ? SetByte(rm_, v) : Write8(ea_seg_, ea_off_, v); }
+  void SetRM16(std::uint16_t v) {
+    if (mod_ == 3) reg[rm_] = v; else Write16(ea_seg_, ea_off_, v);
+  }
+  void Push(std::uint16_t value);
+  std::uint16_t Pop();
+  /// Pushes FLAGS, CS and IP and jumps through vector `number` (IF and TF cleared).
+  void Interrupt(std::uint8_t number);
+  /// Writes the vector table and the stubs F1h n CFh at F000:ServiceOffset(n).
+  void InstallServiceStubs();
+  std::uint16_t& flags_ref() { return flags_; }
 };
+
+// The accessors the interpreter calls on every instruction, inline for speed.
+inline std::uint8_t Cpu::Byte(int number) const {
+  return static_cast<std::uint8_t>(number < 4 ? reg[number] : reg[number - 4] >> 8);
+}
+inline void Cpu::SetByte(int number, std::uint8_t value) {
+  std::uint16_t& word = reg[number & 3];
+  word = static_cast<std::uint16_t>(number < 4 ? (word & 0xFF00) | value
+                                               : (word & 0x00FF) | value << 8);
+}
+inline std::uint8_t Cpu::Read8(std::uint16_t segment, std::uint16_t offset) const {
+  return memory_[Linear(segment, offset)];
+}
+inline std::uint16_t Cpu::Read16(std::uint16_t segment, std::uint16_t offset) const {
+  const std::uint32_t at = Linear(segment, offset);
+  if (offset == 0xFFFF || at == kMemorySize - 1) {  // the high byte wraps
+    return static_cast<std::uint16_t>(
+        memory_[at] | Read8(segment, static_cast<std::uint16_t>(offset + 1)) << 8);
+  }
+  return static_cast<std::uint16_t>(memory_[at] | memory_[at + 1] << 8);
+}
+inline void Cpu::Write8(std::uint16_t segment, std::uint16_t offset, std::uint8_t value) {
+  memory_[Linear(segment, offset)] = value;
+}
+inline void Cpu::Write16(std::uint16_t segment, std::uint16_t offset, std::uint16_t value) {
+  const std::uint32_t at = Linear(segment, offset);
+  memory_[at] = static_cast<std::uint8_t>(value);
+  if (offset == 0xFFFF || at == kMemorySize - 1) {
+    Write8(segment, static_cast<std::uint16_t>(offset + 1), static_cast<std::uint8_t>(value >> 8));
+  } else {
+    memory_[at + 1] = static_cast<std::uint8_t>(value >> 8);
+  }
+}
+inline void Cpu::Push(std::uint16_t value) {
+  reg[kSP] = static_cast<std::uint16_t>(reg[kSP] - 2);
+  Write16(sreg[kSS], reg[kSP], value);
+}
+inline std::uint16_t Cpu::Pop() {
+  const std::uint16_t value = Read16(sreg[kSS], reg[kSP]);
+  reg[kSP] = static_cast<std::uint16_t>(reg[kSP] + 2);
+  return value;
+}
 
 /// One instruction as the trace shows it, in this assembler's own spelling
 /// (upper case, numbers in hexadecimal without a suffix: MOV AX,[BX+0004]).

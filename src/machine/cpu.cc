@@ -1,7 +1,6 @@
-// The processor's state and its run loop. The loop executes instructions
-// while nothing asks for attention; a stop, a requested interrupt and the trap
-// flag set `attention_`, and the slow path then takes one step at a time.
-// The tracer is a template parameter, so a run without one tests nothing for it.
+// The processor's state: memory, flags, interrupt requests and the service
+// stubs. The run loop is beside the opcode dispatch (cpu_opcodes.cc), so that
+// the dispatch is inlined into it.
 #include "machine/cpu.h"
 
 #include <cstring>
@@ -63,60 +62,6 @@ void Cpu::InstallServiceStubs() {
     Write8(kServiceSegment, static_cast<std::uint16_t>(ServiceOffset(n) + 1), n);
     Write8(kServiceSegment, static_cast<std::uint16_t>(ServiceOffset(n) + 2), 0xCF);
   }
-}
-
-StopReason Cpu::Run(std::uint64_t max_steps, Tracer* tracer) {
-  stop_ = StopReason::kNone;
-  UpdateAttention();
-  const std::uint64_t end = max_steps > ~0ull - steps_ ? ~0ull : steps_ + max_steps;
-  return tracer != nullptr ? Loop<true>(end, tracer) : Loop<false>(end, nullptr);
-}
-
-template <bool kTrace>
-StopReason Cpu::Loop(std::uint64_t end, Tracer* tracer) {
-  while (steps_ < end) {
-    if (attention_) {
-      if (stop_ != StopReason::kNone) return stop_;
-      SlowStep<kTrace>(tracer);
-      continue;
-    }
-    last_cs = cur_cs_;
-    last_ip = cur_ip_;
-    cur_cs_ = sreg[kCS];
-    cur_ip_ = ip;
-    if constexpr (kTrace) tracer->BeforeStep(*this);
-    Execute();
-    ++steps_;
-    if constexpr (kTrace) tracer->AfterStep(*this);
-  }
-  if (stop_ == StopReason::kNone) stop_ = StopReason::kStepLimit;
-  return stop_;
-}
-
-// One step with the checks: a hardware interrupt first (IF set, not right
-// after a load of SS), then the instruction, then INT 1 if TF was set before it.
-template <bool kTrace>
-void Cpu::SlowStep(Tracer* tracer) {
-  if ((flags_ & kIF) != 0 && steps_ != inhibit_step_) {
-    for (int word = 0; word < 8; ++word) {
-      if (pending_[word] == 0) continue;
-      const int bit = __builtin_ctz(pending_[word]);
-      pending_[word] &= ~(1u << bit);
-      Interrupt(static_cast<std::uint8_t>(word * 32 + bit));
-      break;
-    }
-  }
-  const bool trap = (flags_ & kTF) != 0;
-  last_cs = cur_cs_;
-  last_ip = cur_ip_;
-  cur_cs_ = sreg[kCS];
-  cur_ip_ = ip;
-  if constexpr (kTrace) tracer->BeforeStep(*this);
-  Execute();
-  ++steps_;
-  if constexpr (kTrace) tracer->AfterStep(*this);
-  if (trap && stop_ == StopReason::kNone) Interrupt(1);
-  UpdateAttention();
 }
 
 }  // namespace kestral::machine

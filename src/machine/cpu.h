@@ -199,6 +199,40 @@ inline std::uint16_t Cpu::Pop() {
   return value;
 }
 
+// The address of a ModRM operand: [BX+SI] [BX+DI] [BP+SI] [BP+DI] [SI] [DI] [BP] [BX],
+// plus an 8-bit signed (mod 1) or 16-bit (mod 2) displacement; mod 0 rm 6 is [disp16].
+// BP-based forms take SS unless a prefix says otherwise.
+[[gnu::always_inline]] inline void Cpu::DecodeModRM() {
+  const std::uint8_t modrm = Fetch8();
+  mod_ = modrm >> 6;
+  reg_ = (modrm >> 3) & 7;
+  rm_ = modrm & 7;
+  if (mod_ == 3) return;
+  int offset = 0;
+  std::uint8_t segment = data_seg_;
+  switch (rm_) {
+    case 0: offset = reg[kBX] + reg[kSI]; break;
+    case 1: offset = reg[kBX] + reg[kDI]; break;
+    case 2: offset = reg[kBP] + reg[kSI]; segment = stack_seg_; break;
+    case 3: offset = reg[kBP] + reg[kDI]; segment = stack_seg_; break;
+    case 4: offset = reg[kSI]; break;
+    case 5: offset = reg[kDI]; break;
+    case 6:
+      if (mod_ == 0) {
+        offset = Fetch16();
+      } else {
+        offset = reg[kBP];
+        segment = stack_seg_;
+      }
+      break;
+    default: offset = reg[kBX]; break;
+  }
+  if (mod_ == 1) offset += static_cast<std::int8_t>(Fetch8());
+  if (mod_ == 2) offset += Fetch16();
+  ea_off_ = static_cast<std::uint16_t>(offset);  // wraps at 10000h
+  ea_seg_ = sreg[segment];
+}
+
 /// One instruction as the trace shows it, in this assembler's own spelling
 /// (upper case, numbers in hexadecimal without a suffix: MOV AX,[BX+0004]).
 struct Disassembly {

@@ -30,7 +30,7 @@ inline constexpr int kTopBit = sizeof(T) * 8 - 1;
 
 /// ZF, SF and PF of a result (PF looks at the low byte only).
 template <typename T>
-inline std::uint16_t ResultFlags(T result) {
+[[gnu::always_inline]] inline std::uint16_t ResultFlags(T result) {
   if constexpr (sizeof(T) == 1) {
     return kByteFlags.flags[result];
   } else {
@@ -40,7 +40,7 @@ inline std::uint16_t ResultFlags(T result) {
 }
 
 template <typename T>
-inline T Add(std::uint16_t& flags, T a, T b, unsigned carry) {
+[[gnu::always_inline]] inline T Add(std::uint16_t& flags, T a, T b, unsigned carry) {
   const std::uint32_t wide = static_cast<std::uint32_t>(a) + b + carry;
   const T result = static_cast<T>(wide);
   flags = static_cast<std::uint16_t>(
@@ -50,7 +50,7 @@ inline T Add(std::uint16_t& flags, T a, T b, unsigned carry) {
 }
 
 template <typename T>
-inline T Sub(std::uint16_t& flags, T a, T b, unsigned borrow) {
+[[gnu::always_inline]] inline T Sub(std::uint16_t& flags, T a, T b, unsigned borrow) {
   const std::uint32_t wide = static_cast<std::uint32_t>(a) - b - borrow;
   const T result = static_cast<T>(wide);
   flags = static_cast<std::uint16_t>(
@@ -61,7 +61,7 @@ inline T Sub(std::uint16_t& flags, T a, T b, unsigned borrow) {
 
 /// AND, OR, XOR and TEST: CF and OF cleared; AF (undefined) cleared as well.
 template <typename T>
-inline T Logic(std::uint16_t& flags, T result) {
+[[gnu::always_inline]] inline T Logic(std::uint16_t& flags, T result) {
   flags = static_cast<std::uint16_t>((flags & ~kArithmeticFlags) | ResultFlags(result));
   return result;
 }
@@ -69,7 +69,7 @@ inline T Logic(std::uint16_t& flags, T result) {
 /// The eight operations of 00h-3Fh and 80h-83h by their number: ADD OR ADC SBB AND SUB XOR CMP.
 /// CMP returns `a`, so that writing back changes nothing.
 template <typename T>
-inline T Alu(int operation, std::uint16_t& flags, T a, T b) {
+[[gnu::always_inline]] inline T Alu(int operation, std::uint16_t& flags, T a, T b) {
   switch (operation) {
     case 0: return Add<T>(flags, a, b, 0);
     case 1: return Logic<T>(flags, static_cast<T>(a | b));
@@ -84,7 +84,7 @@ inline T Alu(int operation, std::uint16_t& flags, T a, T b) {
 
 /// INC and DEC leave CF as it was.
 template <typename T>
-inline T IncDec(std::uint16_t& flags, T value, bool decrement) {
+[[gnu::always_inline]] inline T IncDec(std::uint16_t& flags, T value, bool decrement) {
   const std::uint16_t carry = flags & kCF;
   const T result = decrement ? Sub<T>(flags, value, 1, 0) : Add<T>(flags, value, 1, 0);
   flags = static_cast<std::uint16_t>((flags & ~kCF) | carry);

@@ -1,7 +1,11 @@
-// The opcode dispatch: one switch over the first byte, a case per class of
-// opcodes. The 8086 decodes every byte: 60h-6Fh are the conditional jumps
-// again, C0h/C1h/C8h/C9h the returns, 82h is 80h, 0Fh pops CS, D6h is SALC.
+// The run loop and the opcode dispatch: one switch over the first byte, a case
+// per class of opcodes. The 8086 decodes every byte: 60h-6Fh are the conditional
+// jumps again, C0h/C1h/C8h/C9h the returns, 82h is 80h, 0Fh pops CS, D6h is SALC.
 // Groups (80h-83h aside) are in cpu_groups.cc, strings in cpu_strings.cc.
+// The loop executes instructions while nothing asks for attention; a stop, a
+// requested interrupt and the trap flag set `attention_`, and the slow path
+// then takes one step at a time. The tracer is a template parameter, so a run
+// without one tests nothing for it.
 #include "machine/cpu.h"
 #include "machine/cpu_alu.h"
 
@@ -31,40 +35,6 @@ constexpr int kMaxPrefixes = 16;
 std::uint16_t Offset(int value) { return static_cast<std::uint16_t>(value); }  // wraps at 10000h
 
 }  // namespace
-
-// The address of a ModRM operand: [BX+SI] [BX+DI] [BP+SI] [BP+DI] [SI] [DI] [BP] [BX],
-// plus an 8-bit signed (mod 1) or 16-bit (mod 2) displacement; mod 0 rm 6 is [disp16].
-// BP-based forms take SS unless a prefix says otherwise.
-void Cpu::DecodeModRM() {
-  const std::uint8_t modrm = Fetch8();
-  mod_ = modrm >> 6;
-  reg_ = (modrm >> 3) & 7;
-  rm_ = modrm & 7;
-  if (mod_ == 3) return;
-  int offset = 0;
-  std::uint8_t segment = data_seg_;
-  switch (rm_) {
-    case 0: offset = reg[kBX] + reg[kSI]; break;
-    case 1: offset = reg[kBX] + reg[kDI]; break;
-    case 2: offset = reg[kBP] + reg[kSI]; segment = stack_seg_; break;
-    case 3: offset = reg[kBP] + reg[kDI]; segment = stack_seg_; break;
-    case 4: offset = reg[kSI]; break;
-    case 5: offset = reg[kDI]; break;
-    case 6:
-      if (mod_ == 0) {
-        offset = Fetch16();
-      } else {
-        offset = reg[kBP];
-        segment = stack_seg_;
-      }
-      break;
-    default: offset = reg[kBX]; break;
-  }
-  if (mod_ == 1) offset += static_cast<std::int8_t>(Fetch8());
-  if (mod_ == 2) offset += Fetch16();
-  ea_off_ = Offset(offset);
-  ea_seg_ = sreg[segment];
-}
 
 void Cpu::Execute() {
   data_seg_ = kDS;
@@ -318,6 +288,60 @@ void Cpu::Execute() {
       case 0xFD: flags_ |= kDF; return;
     }
   }
+}
+
+StopReason Cpu::Run(std::uint64_t max_steps, Tracer* tracer) {
+  stop_ = StopReason::kNone;
+  UpdateAttention();
+  const std::uint64_t end = max_steps > ~0ull - steps_ ? ~0ull : steps_ + max_steps;
+  return tracer != nullptr ? Loop<true>(end, tracer) : Loop<false>(end, nullptr);
+}
+
+template <bool kTrace>
+StopReason Cpu::Loop(std::uint64_t end, Tracer* tracer) {
+  while (steps_ < end) {
+    if (attention_) {
+      if (stop_ != StopReason::kNone) return stop_;
+      SlowStep<kTrace>(tracer);
+      continue;
+    }
+    last_cs = cur_cs_;
+    last_ip = cur_ip_;
+    cur_cs_ = sreg[kCS];
+    cur_ip_ = ip;
+    if constexpr (kTrace) tracer->BeforeStep(*this);
+    Execute();
+    ++steps_;
+    if constexpr (kTrace) tracer->AfterStep(*this);
+  }
+  if (stop_ == StopReason::kNone) stop_ = StopReason::kStepLimit;
+  return stop_;
+}
+
+// One step with the checks: a hardware interrupt first (IF set, not right
+// after a load of SS), then the instruction, then INT 1 if TF was set before it.
+template <bool kTrace>
+void Cpu::SlowStep(Tracer* tracer) {
+  if ((flags_ & kIF) != 0 && steps_ != inhibit_step_) {
+    for (int word = 0; word < 8; ++word) {
+      if (pending_[word] == 0) continue;
+      const int bit = __builtin_ctz(pending_[word]);
+      pending_[word] &= ~(1u << bit);
+      Interrupt(static_cast<std::uint8_t>(word * 32 + bit));
+      break;
+    }
+  }
+  const bool trap = (flags_ & kTF) != 0;
+  last_cs = cur_cs_;
+  last_ip = cur_ip_;
+  cur_cs_ = sreg[kCS];
+  cur_ip_ = ip;
+  if constexpr (kTrace) tracer->BeforeStep(*this);
+  Execute();
+  ++steps_;
+  if constexpr (kTrace) tracer->AfterStep(*this);
+  if (trap && stop_ == StopReason::kNone) Interrupt(1);
+  UpdateAttention();
 }
 
 }  // namespace kestral::machine

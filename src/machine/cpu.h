@@ -114,7 +114,7 @@ class Cpu {
   StopReason stop_ = StopReason::kNone;
   // The interpreter keeps its flags and pending interrupts as it likes below.
   std::uint16_t flags_ = 0xF002;
-  std::uint16_t cur_cs_ = 0, cur_ip_ = 0;  // the instruction being executed
+  std::uint32_t current_ = 0;  // CS << 16 | IP of the instruction being executed
   bool attention_ = false;  // a stop, an interrupt request or TF: the slow path looks
   std::uint64_t inhibit_step_ = ~0ull;     // no interrupt before this step (after MOV SS)
   std::uint32_t pending_[8] = {};          // requested interrupts, a bit per number
@@ -128,6 +128,7 @@ class Cpu {
   StopReason Loop(std::uint64_t end, Tracer* tracer);
   template <bool kTrace>
   void SlowStep(Tracer* tracer);
+  void BeginStep();
   void Execute();  // one instruction, its prefixes included
   void ExecuteGroup(std::uint8_t opcode);
   void ExecuteString(std::uint8_t opcode);

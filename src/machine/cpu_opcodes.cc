@@ -36,7 +36,7 @@ std::uint16_t Offset(int value) { return static_cast<std::uint16_t>(value); }  /
 
 }  // namespace
 
-void Cpu::Execute() {
+[[gnu::always_inline]] inline void Cpu::Execute() {
   data_seg_ = kDS;
   stack_seg_ = kSS;
   rep_ = 0;
@@ -297,6 +297,14 @@ StopReason Cpu::Run(std::uint64_t max_steps, Tracer* tracer) {
   return tracer != nullptr ? Loop<true>(end, tracer) : Loop<false>(end, nullptr);
 }
 
+// The instruction about to start becomes the current one, the current one the last.
+// (CS and IP are read one by one: a wider read of words just stored stalls.)
+inline void Cpu::BeginStep() {
+  last_cs = static_cast<std::uint16_t>(current_ >> 16);
+  last_ip = static_cast<std::uint16_t>(current_);
+  current_ = static_cast<std::uint32_t>(sreg[kCS]) << 16 | ip;
+}
+
 template <bool kTrace>
 StopReason Cpu::Loop(std::uint64_t end, Tracer* tracer) {
   while (steps_ < end) {
@@ -305,10 +313,7 @@ StopReason Cpu::Loop(std::uint64_t end, Tracer* tracer) {
       SlowStep<kTrace>(tracer);
       continue;
     }
-    last_cs = cur_cs_;
-    last_ip = cur_ip_;
-    cur_cs_ = sreg[kCS];
-    cur_ip_ = ip;
+    BeginStep();
     if constexpr (kTrace) tracer->BeforeStep(*this);
     Execute();
     ++steps_;
@@ -332,10 +337,7 @@ void Cpu::SlowStep(Tracer* tracer) {
     }
   }
   const bool trap = (flags_ & kTF) != 0;
-  last_cs = cur_cs_;
-  last_ip = cur_ip_;
-  cur_cs_ = sreg[kCS];
-  cur_ip_ = ip;
+  BeginStep();
   if constexpr (kTrace) tracer->BeforeStep(*this);
   Execute();
   ++steps_;

@@ -24,13 +24,13 @@ class Halts : public kestral::machine::Environment {
 
 // The two loops at 0100h and 0115h, as NASM writes them (cpu 8086).
 constexpr std::uint8_t kLoops[] = {
-    0xBD, 0x00, 0x00,              // 0100 MOV BP,0000      65536 outer turns
-    0xB9, 0x00, 0x00,              // 0103 MOV CX,0000      65536 inner turns
-    0x01, 0xD8, 0x11, 0xF2,        // 0106 ADD AX,BX / ADC DX,SI
-    0x31, 0xC3, 0xD1, 0xE3,        // 010A XOR BX,AX / SHL BX,1
-    0x46, 0xE2, 0xF5,              // 010E INC SI / LOOP 0106
-    0x4D, 0x75, 0xEF, 0xF4,        // 0111 DEC BP / JNZ 0103 / HLT
-    0xBD, 0x00, 0x00,              // 0115 MOV BP,0000
+    0xBD, 0x00, 0x00,                          // 0100 MOV BP,0000      65536 outer turns
+    0xB9, 0x00, 0x00,                          // 0103 MOV CX,0000      65536 inner turns
+    0x01, 0xD8, 0x11, 0xF2,                    // 0106 ADD AX,BX / ADC DX,SI
+    0x31, 0xC3, 0xD1, 0xE3,                    // 010A XOR BX,AX / SHL BX,1
+    0x46, 0xE2, 0xF5,                          // 010E INC SI / LOOP 0106
+    0x4D, 0x75, 0xEF, 0xF4,                    // 0111 DEC BP / JNZ 0103 / HLT
+    0xBD, 0x00, 0x00,                          // 0115 MOV BP,0000
     0xB9, 0x20, 0x00, 0x31, 0xF6, 0x31, 0xFF,  // 0118 MOV CX,0020 / XOR SI,SI / XOR DI,DI
     0x89, 0xF0, 0xF7, 0xEE, 0x89, 0xD3,        // 011F MOV AX,SI / IMUL SI / MOV BX,DX
     0x89, 0xF8, 0xF7, 0xEF, 0x29, 0xD3,        // 0125 MOV AX,DI / IMUL DI / SUB BX,DX
@@ -51,7 +51,8 @@ void Measure(const char* name, std::uint16_t start, std::uint64_t steps) {
   const std::clock_t processor_start = std::clock();
   cpu.Run(steps == 0 ? ~0ull : steps);
   const double processor = static_cast<double>(std::clock() - processor_start) / CLOCKS_PER_SEC;
-  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_start).count();
+  const double wall =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_start).count();
   std::printf("%-11s %12llu instructions  %7.3f s wall  %7.3f s processor  %6.1f million/s\n", name,
               static_cast<unsigned long long>(cpu.steps()), wall, processor,
               static_cast<double>(cpu.steps()) / processor / 1e6);

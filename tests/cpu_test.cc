@@ -3,14 +3,14 @@
 // the interpreter's meeting points with its environment: services, ports, HLT,
 // interrupts. A row gives the code, the state before and what must hold after,
 // as "NAME=HEX" words: registers, flags (CF=1), or memory SEG:OFF=BB or =WWWW.
+#include "machine/cpu.h"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "machine/cpu.h"
 
 namespace kestral::machine {
 namespace {
@@ -20,22 +20,31 @@ class FakeEnvironment : public Environment {
   void Service(Cpu& cpu, std::uint8_t number) override {
     services.push_back(number);
     if (number == 0x20) return cpu.Stop(StopReason::kExit);
-    if (number == 0x22) { cpu.ip = 0x0300; return; }  // sends the caller elsewhere
+    if (number == 0x22) {
+      cpu.ip = 0x0300;
+      return;
+    }  // sends the caller elsewhere
     cpu.reg[kAX] = 0x1234;
     cpu.SetFlag(kCF, true);
   }
   std::uint8_t PortIn(std::uint16_t port) override { return static_cast<std::uint8_t>(port + 1); }
   void PortOut(std::uint16_t port, std::uint8_t value) override { writes.push_back({port, value}); }
-  void Halted(Cpu& cpu) override { ++halts; cpu.Stop(StopReason::kExit); }
+  void Halted(Cpu& cpu) override {
+    ++halts;
+    cpu.Stop(StopReason::kExit);
+  }
 
   std::vector<std::uint8_t> services;
   std::vector<std::pair<std::uint16_t, std::uint8_t>> writes;
   int halts = 0;
 };
 
-constexpr std::string_view kNames[] = {"AX", "CX", "DX", "BX", "SP", "BP", "SI", "DI",
-                                       "ES", "CS", "SS", "DS", "IP"};
-struct FlagName { std::string_view name; std::uint16_t bit; };
+constexpr std::string_view kNames[] = {"AX", "CX", "DX", "BX", "SP", "BP", "SI",
+                                       "DI", "ES", "CS", "SS", "DS", "IP"};
+struct FlagName {
+  std::string_view name;
+  std::uint16_t bit;
+};
 constexpr FlagName kFlagNames[] = {{"CF", kCF}, {"PF", kPF}, {"AF", kAF}, {"ZF", kZF}, {"SF", kSF},
                                    {"TF", kTF}, {"IF", kIF}, {"DF", kDF}, {"OF", kOF}};
 
@@ -49,8 +58,10 @@ void Words(Cpu& cpu, std::string_view words, bool check) {
     const std::string name = word.substr(0, equals), text = word.substr(equals + 1);
     const auto value = static_cast<std::uint16_t>(std::stoul(text, nullptr, 16));
     if (const std::size_t colon = name.find(':'); colon != std::string::npos) {
-      const auto segment = static_cast<std::uint16_t>(std::stoul(name.substr(0, colon), nullptr, 16));
-      const auto offset = static_cast<std::uint16_t>(std::stoul(name.substr(colon + 1), nullptr, 16));
+      const auto segment =
+          static_cast<std::uint16_t>(std::stoul(name.substr(0, colon), nullptr, 16));
+      const auto offset =
+          static_cast<std::uint16_t>(std::stoul(name.substr(colon + 1), nullptr, 16));
       const bool byte = text.size() == 2;
       if (check) {
         EXPECT_EQ(byte ? cpu.Read8(segment, offset) : cpu.Read16(segment, offset), value);
@@ -379,7 +390,8 @@ std::vector<std::uint8_t> Bytes(std::string_view hex) {
   std::vector<std::uint8_t> bytes(8, 0);
   std::istringstream in{std::string(hex)};
   std::string byte;
-  for (std::size_t i = 0; in >> byte; ++i) bytes[i] = static_cast<std::uint8_t>(std::stoul(byte, nullptr, 16));
+  for (std::size_t i = 0; in >> byte; ++i)
+    bytes[i] = static_cast<std::uint8_t>(std::stoul(byte, nullptr, 16));
   return bytes;
 }
 
@@ -398,29 +410,32 @@ TEST(Disassemble, SpellsInstructionsAsTheSourceDoes) {
 TEST(Disassemble, LengthAgreesWithTheInterpreter) {
   FakeEnvironment environment;
   Cpu cpu(environment);
-  constexpr std::uint8_t kTails[][5] = {{0x00, 0x00, 0x00, 0x00, 0x00}, {0x06, 0x34, 0x12, 0x78, 0x56},
-                                        {0x47, 0x80, 0x01, 0x02, 0x03}, {0x87, 0x34, 0x12, 0x01, 0x02},
+  constexpr std::uint8_t kTails[][5] = {{0x00, 0x00, 0x00, 0x00, 0x00},
+                                        {0x06, 0x34, 0x12, 0x78, 0x56},
+                                        {0x47, 0x80, 0x01, 0x02, 0x03},
+                                        {0x87, 0x34, 0x12, 0x01, 0x02},
                                         {0xC3, 0x11, 0x22, 0x33, 0x44}};
   for (int op = 0; op < 256; ++op) {
     for (const auto& tail : kTails) {
       SCOPED_TRACE(op);
-      std::uint8_t bytes[6] = {static_cast<std::uint8_t>(op), tail[0], tail[1], tail[2], tail[3], tail[4]};
+      std::uint8_t bytes[6] = {
+          static_cast<std::uint8_t>(op), tail[0], tail[1], tail[2], tail[3], tail[4]};
       const Disassembly result = Disassemble(bytes, 0x0100);
       EXPECT_FALSE(result.text.empty());
       EXPECT_GE(result.length, 1);
       EXPECT_LE(result.length, 6);
       // Only instructions that run on: the IP after them is their length on.
-      const bool transfers = (op >= 0x60 && op < 0x80) || op == 0x9A || op == 0xC0 || op == 0xC1 ||
-                             op == 0xC2 || op == 0xC3 || (op >= 0xC8 && op <= 0xCF) || (op >= 0xE0 && op <= 0xEB) ||
-                             op == 0xF4 || op == 0x0F || (op == 0xFF && ((tail[0] >> 3) & 7) >= 2 &&
-                                                          ((tail[0] >> 3) & 7) <= 5) ||
-                             ((op == 0xF6 || op == 0xF7) && ((tail[0] >> 3) & 7) >= 6) ||
-                             op == 0xD4 || (op >= 0x26 && op <= 0x3E && (op & 7) == 6) ||
-                             (op >= 0xF0 && op <= 0xF3) || op == 0x8E || op == 0x17 || op == 0x9D ||
-                             op == 0xFE;
+      const bool transfers =
+          (op >= 0x60 && op < 0x80) || op == 0x9A || op == 0xC0 || op == 0xC1 || op == 0xC2 ||
+          op == 0xC3 || (op >= 0xC8 && op <= 0xCF) || (op >= 0xE0 && op <= 0xEB) || op == 0xF4 ||
+          op == 0x0F || (op == 0xFF && ((tail[0] >> 3) & 7) >= 2 && ((tail[0] >> 3) & 7) <= 5) ||
+          ((op == 0xF6 || op == 0xF7) && ((tail[0] >> 3) & 7) >= 6) || op == 0xD4 ||
+          (op >= 0x26 && op <= 0x3E && (op & 7) == 6) || (op >= 0xF0 && op <= 0xF3) || op == 0x8E ||
+          op == 0x17 || op == 0x9D || op == 0xFE;
       if (transfers) continue;
       Reset(cpu);
-      for (int i = 0; i < 6; ++i) cpu.Write8(0x1000, static_cast<std::uint16_t>(0x100 + i), bytes[i]);
+      for (int i = 0; i < 6; ++i)
+        cpu.Write8(0x1000, static_cast<std::uint16_t>(0x100 + i), bytes[i]);
       cpu.Run(1);
       EXPECT_EQ(cpu.ip, 0x0100 + result.length) << result.text;
     }

@@ -24,8 +24,15 @@ enum Reg : std::uint8_t { kAX, kCX, kDX, kBX, kSP, kBP, kSI, kDI };
 enum Seg : std::uint8_t { kES, kCS, kSS, kDS };
 /// The bits of FLAGS.
 enum FlagBit : std::uint16_t {
-  kCF = 0x0001, kPF = 0x0004, kAF = 0x0010, kZF = 0x0040, kSF = 0x0080,
-  kTF = 0x0100, kIF = 0x0200, kDF = 0x0400, kOF = 0x0800,
+  kCF = 0x0001,
+  kPF = 0x0004,
+  kAF = 0x0010,
+  kZF = 0x0040,
+  kSF = 0x0080,
+  kTF = 0x0100,
+  kIF = 0x0200,
+  kDF = 0x0400,
+  kOF = 0x0800,
 };
 
 /// Why Run returned.
@@ -114,13 +121,13 @@ class Cpu {
   StopReason stop_ = StopReason::kNone;
   // The interpreter keeps its flags and pending interrupts as it likes below.
   std::uint16_t flags_ = 0xF002;
-  std::uint32_t current_ = 0;  // CS << 16 | IP of the instruction being executed
-  bool attention_ = false;  // a stop, an interrupt request or TF: the slow path looks
-  std::uint64_t inhibit_step_ = ~0ull;     // no interrupt before this step (after MOV SS)
-  std::uint32_t pending_[8] = {};          // requested interrupts, a bit per number
+  std::uint32_t current_ = 0;           // CS << 16 | IP of the instruction being executed
+  bool attention_ = false;              // a stop, an interrupt request or TF: the slow path looks
+  std::uint64_t inhibit_step_ = ~0ull;  // no interrupt before this step (after MOV SS)
+  std::uint32_t pending_[8] = {};       // requested interrupts, a bit per number
   // Decoding of the current instruction.
   std::uint8_t data_seg_ = kDS, stack_seg_ = kSS;  // DS and SS, or the override
-  std::uint8_t rep_ = 0;                            // F2h, F3h or 0
+  std::uint8_t rep_ = 0;                           // F2h, F3h or 0
   std::uint8_t mod_ = 0, reg_ = 0, rm_ = 0;
   std::uint16_t ea_seg_ = 0, ea_off_ = 0;  // kept: LEA reg,reg takes the last address
 
@@ -147,7 +154,10 @@ class Cpu {
   std::uint16_t GetRM16() const { return mod_ == 3 ? reg[rm_] : Read16(ea_seg_, ea_off_); }
   void SetRM8(std::uint8_t v) { mod_ == 3 ? SetByte(rm_, v) : Write8(ea_seg_, ea_off_, v); }
   void SetRM16(std::uint16_t v) {
-    if (mod_ == 3) reg[rm_] = v; else Write16(ea_seg_, ea_off_, v);
+    if (mod_ == 3)
+      reg[rm_] = v;
+    else
+      Write16(ea_seg_, ea_off_, v);
   }
   void Push(std::uint16_t value);
   std::uint16_t Pop();
@@ -173,8 +183,8 @@ inline std::uint8_t Cpu::Read8(std::uint16_t segment, std::uint16_t offset) cons
 inline std::uint16_t Cpu::Read16(std::uint16_t segment, std::uint16_t offset) const {
   const std::uint32_t at = Linear(segment, offset);
   if (offset == 0xFFFF || at == kMemorySize - 1) {  // the high byte wraps
-    return static_cast<std::uint16_t>(
-        memory_[at] | Read8(segment, static_cast<std::uint16_t>(offset + 1)) << 8);
+    return static_cast<std::uint16_t>(memory_[at] |
+                                      Read8(segment, static_cast<std::uint16_t>(offset + 1)) << 8);
   }
   return static_cast<std::uint16_t>(memory_[at] | memory_[at + 1] << 8);
 }
@@ -212,12 +222,26 @@ inline std::uint16_t Cpu::Pop() {
   int offset = 0;
   std::uint8_t segment = data_seg_;
   switch (rm_) {
-    case 0: offset = reg[kBX] + reg[kSI]; break;
-    case 1: offset = reg[kBX] + reg[kDI]; break;
-    case 2: offset = reg[kBP] + reg[kSI]; segment = stack_seg_; break;
-    case 3: offset = reg[kBP] + reg[kDI]; segment = stack_seg_; break;
-    case 4: offset = reg[kSI]; break;
-    case 5: offset = reg[kDI]; break;
+    case 0:
+      offset = reg[kBX] + reg[kSI];
+      break;
+    case 1:
+      offset = reg[kBX] + reg[kDI];
+      break;
+    case 2:
+      offset = reg[kBP] + reg[kSI];
+      segment = stack_seg_;
+      break;
+    case 3:
+      offset = reg[kBP] + reg[kDI];
+      segment = stack_seg_;
+      break;
+    case 4:
+      offset = reg[kSI];
+      break;
+    case 5:
+      offset = reg[kDI];
+      break;
     case 6:
       if (mod_ == 0) {
         offset = Fetch16();
@@ -226,7 +250,9 @@ inline std::uint16_t Cpu::Pop() {
         segment = stack_seg_;
       }
       break;
-    default: offset = reg[kBX]; break;
+    default:
+      offset = reg[kBX];
+      break;
   }
   if (mod_ == 1) offset += static_cast<std::int8_t>(Fetch8());
   if (mod_ == 2) offset += Fetch16();

@@ -14,13 +14,14 @@ inline constexpr std::uint16_t kArithmeticFlags = kCF | kPF | kAF | kZF | kSF | 
 
 /// ZF, SF and PF of every byte value.
 inline constexpr auto kByteFlags = [] {
-  struct Table { std::uint8_t flags[256]; } table{};
+  struct Table {
+    std::uint8_t flags[256];
+  } table{};
   for (int value = 0; value < 256; ++value) {
     int ones = 0;
     for (int bit = 0; bit < 8; ++bit) ones += (value >> bit) & 1;
-    table.flags[value] = static_cast<std::uint8_t>((value == 0 ? kZF : 0) |
-                                                   (value & 0x80 ? kSF : 0) |
-                                                   (ones % 2 == 0 ? kPF : 0));
+    table.flags[value] = static_cast<std::uint8_t>(
+        (value == 0 ? kZF : 0) | (value & 0x80 ? kSF : 0) | (ones % 2 == 0 ? kPF : 0));
   }
   return table;
 }();
@@ -43,9 +44,9 @@ template <typename T>
 [[gnu::always_inline]] inline T Add(std::uint16_t& flags, T a, T b, unsigned carry) {
   const std::uint32_t wide = static_cast<std::uint32_t>(a) + b + carry;
   const T result = static_cast<T>(wide);
-  flags = static_cast<std::uint16_t>(
-      (flags & ~kArithmeticFlags) | ResultFlags(result) | ((wide >> (kTopBit<T> + 1)) & 1) |
-      ((a ^ b ^ result) & kAF) | ((((a ^ result) & (b ^ result)) >> kTopBit<T>) & 1) * kOF);
+  flags = static_cast<std::uint16_t>((flags & ~kArithmeticFlags) | ResultFlags(result) |
+                                     ((wide >> (kTopBit<T> + 1)) & 1) | ((a ^ b ^ result) & kAF) |
+                                     ((((a ^ result) & (b ^ result)) >> kTopBit<T>)&1) * kOF);
   return result;
 }
 
@@ -53,9 +54,9 @@ template <typename T>
 [[gnu::always_inline]] inline T Sub(std::uint16_t& flags, T a, T b, unsigned borrow) {
   const std::uint32_t wide = static_cast<std::uint32_t>(a) - b - borrow;
   const T result = static_cast<T>(wide);
-  flags = static_cast<std::uint16_t>(
-      (flags & ~kArithmeticFlags) | ResultFlags(result) | ((wide >> (kTopBit<T> + 1)) & 1) |
-      ((a ^ b ^ result) & kAF) | ((((a ^ b) & (a ^ result)) >> kTopBit<T>) & 1) * kOF);
+  flags = static_cast<std::uint16_t>((flags & ~kArithmeticFlags) | ResultFlags(result) |
+                                     ((wide >> (kTopBit<T> + 1)) & 1) | ((a ^ b ^ result) & kAF) |
+                                     ((((a ^ b) & (a ^ result)) >> kTopBit<T>)&1) * kOF);
   return result;
 }
 
@@ -71,14 +72,23 @@ template <typename T>
 template <typename T>
 [[gnu::always_inline]] inline T Alu(int operation, std::uint16_t& flags, T a, T b) {
   switch (operation) {
-    case 0: return Add<T>(flags, a, b, 0);
-    case 1: return Logic<T>(flags, static_cast<T>(a | b));
-    case 2: return Add<T>(flags, a, b, flags & kCF);
-    case 3: return Sub<T>(flags, a, b, flags & kCF);
-    case 4: return Logic<T>(flags, static_cast<T>(a & b));
-    case 5: return Sub<T>(flags, a, b, 0);
-    case 6: return Logic<T>(flags, static_cast<T>(a ^ b));
-    default: Sub<T>(flags, a, b, 0); return a;
+    case 0:
+      return Add<T>(flags, a, b, 0);
+    case 1:
+      return Logic<T>(flags, static_cast<T>(a | b));
+    case 2:
+      return Add<T>(flags, a, b, flags & kCF);
+    case 3:
+      return Sub<T>(flags, a, b, flags & kCF);
+    case 4:
+      return Logic<T>(flags, static_cast<T>(a & b));
+    case 5:
+      return Sub<T>(flags, a, b, 0);
+    case 6:
+      return Logic<T>(flags, static_cast<T>(a ^ b));
+    default:
+      Sub<T>(flags, a, b, 0);
+      return a;
   }
 }
 
@@ -104,13 +114,35 @@ T Shift(std::uint16_t& flags, int operation, T value, unsigned count) {
   for (unsigned step = 0; step < count; ++step) {
     const unsigned top = (value & kTop) != 0, low = value & 1;
     switch (operation) {
-      case 0: value = static_cast<T>(value << 1 | top); carry = top; break;
-      case 1: value = static_cast<T>(value >> 1 | (low ? kTop : 0)); carry = low; break;
-      case 2: value = static_cast<T>(value << 1 | carry); carry = top; break;
-      case 3: value = static_cast<T>(value >> 1 | (carry ? kTop : 0)); carry = low; break;
-      case 4: case 6: value = static_cast<T>(value << 1); carry = top; break;
-      case 5: value = static_cast<T>(value >> 1); carry = low; break;
-      default: value = static_cast<T>(value >> 1 | (top ? kTop : 0)); carry = low; break;
+      case 0:
+        value = static_cast<T>(value << 1 | top);
+        carry = top;
+        break;
+      case 1:
+        value = static_cast<T>(value >> 1 | (low ? kTop : 0));
+        carry = low;
+        break;
+      case 2:
+        value = static_cast<T>(value << 1 | carry);
+        carry = top;
+        break;
+      case 3:
+        value = static_cast<T>(value >> 1 | (carry ? kTop : 0));
+        carry = low;
+        break;
+      case 4:
+      case 6:
+        value = static_cast<T>(value << 1);
+        carry = top;
+        break;
+      case 5:
+        value = static_cast<T>(value >> 1);
+        carry = low;
+        break;
+      default:
+        value = static_cast<T>(value >> 1 | (top ? kTop : 0));
+        carry = low;
+        break;
     }
     overflow = ((value ^ (value << 1)) & kTop) != 0;  // ROR RCR SHR SAR: the two top bits
     if (operation == 0 || operation == 2 || operation == 4 || operation == 6) {
@@ -118,7 +150,8 @@ T Shift(std::uint16_t& flags, int operation, T value, unsigned count) {
     }
   }
   std::uint16_t kept = flags & ~(kCF | kOF);
-  if (operation >= 4) kept = static_cast<std::uint16_t>((kept & ~kArithmeticFlags) | ResultFlags(value));
+  if (operation >= 4)
+    kept = static_cast<std::uint16_t>((kept & ~kArithmeticFlags) | ResultFlags(value));
   flags = static_cast<std::uint16_t>(kept | carry | overflow * kOF);
   return value;
 }

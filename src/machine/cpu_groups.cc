@@ -63,22 +63,29 @@ void AsciiAdjust(Cpu& cpu, std::uint16_t& flags, bool subtract) {
 
 void Cpu::ExecuteGroup(std::uint8_t op) {
   switch (op) {
-    case 0x27: return DecimalAdjust(*this, flags_, false);
-    case 0x2F: return DecimalAdjust(*this, flags_, true);
-    case 0x37: return AsciiAdjust(*this, flags_, false);
-    case 0x3F: return AsciiAdjust(*this, flags_, true);
+    case 0x27:
+      return DecimalAdjust(*this, flags_, false);
+    case 0x2F:
+      return DecimalAdjust(*this, flags_, true);
+    case 0x37:
+      return AsciiAdjust(*this, flags_, false);
+    case 0x3F:
+      return AsciiAdjust(*this, flags_, true);
     case 0xD4: {
       const std::uint8_t base = Fetch8();
       if (base == 0) return Interrupt(0);  // the divide error, pushing the address after AAM
       return AdjustAfterDivide(*this, flags_, base);
     }
-    case 0xD5: return AdjustBeforeDivide(*this, flags_, Fetch8());
+    case 0xD5:
+      return AdjustBeforeDivide(*this, flags_, Fetch8());
     // Shifts and rotates by 1 (D0h D1h) or by CL, not masked (D2h D3h)
-    case 0xD0: case 0xD2:
+    case 0xD0:
+    case 0xD2:
       DecodeModRM();
       SetRM8(Shift<std::uint8_t>(flags_, reg_, GetRM8(), op == 0xD0 ? 1 : Byte(1)));
       return;
-    case 0xD1: case 0xD3:
+    case 0xD1:
+    case 0xD3:
       DecodeModRM();
       SetRM16(Shift<std::uint16_t>(flags_, reg_, GetRM16(), op == 0xD1 ? 1 : Byte(1)));
       return;
@@ -87,15 +94,25 @@ void Cpu::ExecuteGroup(std::uint8_t op) {
       const std::uint8_t value = GetRM8();
       const std::uint8_t al = Byte(0);
       switch (reg_) {
-        case 0: case 1: Logic<std::uint8_t>(flags_, value & Fetch8()); return;
-        case 2: SetRM8(static_cast<std::uint8_t>(~value)); return;
-        case 3: SetRM8(Sub<std::uint8_t>(flags_, 0, value, 0)); return;
-        case 4: case 5: {
+        case 0:
+        case 1:
+          Logic<std::uint8_t>(flags_, value & Fetch8());
+          return;
+        case 2:
+          SetRM8(static_cast<std::uint8_t>(~value));
+          return;
+        case 3:
+          SetRM8(Sub<std::uint8_t>(flags_, 0, value, 0));
+          return;
+        case 4:
+        case 5: {
           // MUL and IMUL: CF and OF say the high half matters; ZF SF PF (undefined) of AL, AF clear
-          const int product = reg_ == 4 ? al * value
-                                        : static_cast<std::int8_t>(al) * static_cast<std::int8_t>(value);
+          const int product = reg_ == 4
+                                  ? al * value
+                                  : static_cast<std::int8_t>(al) * static_cast<std::int8_t>(value);
           reg[kAX] = Offset(product);
-          const bool wide = reg_ == 4 ? product > 0xFF : product != static_cast<std::int8_t>(product);
+          const bool wide =
+              reg_ == 4 ? product > 0xFF : product != static_cast<std::int8_t>(product);
           Logic<std::uint8_t>(flags_, Byte(0));
           if (wide) flags_ |= kCF | kOF;
           return;
@@ -125,17 +142,26 @@ void Cpu::ExecuteGroup(std::uint8_t op) {
       DecodeModRM();
       const std::uint16_t value = GetRM16();
       switch (reg_) {
-        case 0: case 1: Logic<std::uint16_t>(flags_, value & Fetch16()); return;
-        case 2: SetRM16(static_cast<std::uint16_t>(~value)); return;
-        case 3: SetRM16(Sub<std::uint16_t>(flags_, 0, value, 0)); return;
-        case 4: case 5: {
+        case 0:
+        case 1:
+          Logic<std::uint16_t>(flags_, value & Fetch16());
+          return;
+        case 2:
+          SetRM16(static_cast<std::uint16_t>(~value));
+          return;
+        case 3:
+          SetRM16(Sub<std::uint16_t>(flags_, 0, value, 0));
+          return;
+        case 4:
+        case 5: {
           const std::int64_t product =
               reg_ == 4 ? static_cast<std::int64_t>(reg[kAX]) * value
                         : static_cast<std::int64_t>(static_cast<std::int16_t>(reg[kAX])) *
                               static_cast<std::int16_t>(value);
           reg[kAX] = static_cast<std::uint16_t>(product);
           reg[kDX] = static_cast<std::uint16_t>(product >> 16);
-          const bool wide = reg_ == 4 ? product > 0xFFFF : product != static_cast<std::int16_t>(product);
+          const bool wide =
+              reg_ == 4 ? product > 0xFFFF : product != static_cast<std::int16_t>(product);
           Logic<std::uint16_t>(flags_, reg[kAX]);
           if (wide) flags_ |= kCF | kOF;
           return;
@@ -160,7 +186,8 @@ void Cpu::ExecuteGroup(std::uint8_t op) {
         }
       }
     }
-    case 0xFE: case 0xFF: {
+    case 0xFE:
+    case 0xFF: {
       DecodeModRM();
       if (reg_ < 2) {
         if (op == 0xFE) {
@@ -174,7 +201,10 @@ void Cpu::ExecuteGroup(std::uint8_t op) {
       // reads the doubleword at the last address the 8086 computed
       const std::uint16_t target = GetRM16();
       switch (reg_) {
-        case 2: Push(ip); ip = target; return;
+        case 2:
+          Push(ip);
+          ip = target;
+          return;
         case 3: {
           const std::uint16_t segment = Read16(ea_seg_, Offset(ea_off_ + 2));
           const std::uint16_t offset = Read16(ea_seg_, ea_off_);
@@ -184,15 +214,20 @@ void Cpu::ExecuteGroup(std::uint8_t op) {
           ip = offset;
           return;
         }
-        case 4: ip = target; return;
+        case 4:
+          ip = target;
+          return;
         case 5:
           sreg[kCS] = Read16(ea_seg_, Offset(ea_off_ + 2));
           ip = Read16(ea_seg_, ea_off_);
           return;
-        default: Push(target); return;
+        default:
+          Push(target);
+          return;
       }
     }
-    default: return;
+    default:
+      return;
   }
 }
 

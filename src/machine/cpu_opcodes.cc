@@ -44,6 +44,7 @@ std::uint16_t Offset(int value) { return static_cast<std::uint16_t>(value); }  /
   // full of prefixes still counts steps.
   for (int prefixes = 0; prefixes < kMaxPrefixes; ++prefixes) {
     const std::uint8_t op = Fetch8();
+    // clang-format off: the cases stand as rows, a class of opcodes on a line
     switch (op) {
       // ALU rm,reg / reg,rm / acc,imm: 00h-3Fh without the x6h x7h xEh xFh columns
       case 0x00: case 0x08: case 0x10: case 0x18: case 0x20: case 0x28: case 0x30: case 0x38:
@@ -267,14 +268,22 @@ std::uint16_t Offset(int value) { return static_cast<std::uint16_t>(value); }  /
         ip = Offset(ip + displacement);
         return;
       }
-      case 0xE9: { const std::uint16_t displacement = Fetch16(); ip = Offset(ip + displacement); return; }
+      case 0xE9: {
+        const std::uint16_t displacement = Fetch16();
+        ip = Offset(ip + displacement);
+        return;
+      }
       case 0xEA: {
         const std::uint16_t offset = Fetch16(), segment = Fetch16();
         ip = offset;
         sreg[kCS] = segment;
         return;
       }
-      case 0xEB: { const auto displacement = static_cast<std::int8_t>(Fetch8()); ip = Offset(ip + displacement); return; }
+      case 0xEB: {
+        const auto displacement = static_cast<std::int8_t>(Fetch8());
+        ip = Offset(ip + displacement);
+        return;
+      }
       case 0xF4: environment_.Halted(*this); return;
       case 0xF5: flags_ ^= kCF; return;
       case 0xF8: flags_ &= ~kCF; return;
@@ -287,6 +296,7 @@ std::uint16_t Offset(int value) { return static_cast<std::uint16_t>(value); }  /
       case 0xFC: flags_ &= ~kDF; return;
       case 0xFD: flags_ |= kDF; return;
     }
+    // clang-format on
   }
 }
 

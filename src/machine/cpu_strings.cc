@@ -22,16 +22,36 @@ void Cpu::ExecuteString(std::uint8_t op) {
     }
     const std::uint16_t source = sreg[data_seg_], target = sreg[kES];
     switch (op) {
-      case 0xA4: Write8(target, reg[kDI], Read8(source, reg[kSI])); break;
-      case 0xA5: Write16(target, reg[kDI], Read16(source, reg[kSI])); break;
-      case 0xA6: Sub<std::uint8_t>(flags_, Read8(source, reg[kSI]), Read8(target, reg[kDI]), 0); break;
-      case 0xA7: Sub<std::uint16_t>(flags_, Read16(source, reg[kSI]), Read16(target, reg[kDI]), 0); break;
-      case 0xAA: Write8(target, reg[kDI], Byte(0)); break;
-      case 0xAB: Write16(target, reg[kDI], reg[kAX]); break;
-      case 0xAC: SetByte(0, Read8(source, reg[kSI])); break;
-      case 0xAD: reg[kAX] = Read16(source, reg[kSI]); break;
-      case 0xAE: Sub<std::uint8_t>(flags_, Byte(0), Read8(target, reg[kDI]), 0); break;
-      default: Sub<std::uint16_t>(flags_, reg[kAX], Read16(target, reg[kDI]), 0); break;
+      case 0xA4:
+        Write8(target, reg[kDI], Read8(source, reg[kSI]));
+        break;
+      case 0xA5:
+        Write16(target, reg[kDI], Read16(source, reg[kSI]));
+        break;
+      case 0xA6:
+        Sub<std::uint8_t>(flags_, Read8(source, reg[kSI]), Read8(target, reg[kDI]), 0);
+        break;
+      case 0xA7:
+        Sub<std::uint16_t>(flags_, Read16(source, reg[kSI]), Read16(target, reg[kDI]), 0);
+        break;
+      case 0xAA:
+        Write8(target, reg[kDI], Byte(0));
+        break;
+      case 0xAB:
+        Write16(target, reg[kDI], reg[kAX]);
+        break;
+      case 0xAC:
+        SetByte(0, Read8(source, reg[kSI]));
+        break;
+      case 0xAD:
+        reg[kAX] = Read16(source, reg[kSI]);
+        break;
+      case 0xAE:
+        Sub<std::uint8_t>(flags_, Byte(0), Read8(target, reg[kDI]), 0);
+        break;
+      default:
+        Sub<std::uint16_t>(flags_, reg[kAX], Read16(target, reg[kDI]), 0);
+        break;
     }
     // MOVS and CMPS step both; STOS and SCAS step DI; LODS steps SI
     if (op != 0xAA && op != 0xAB && op != 0xAE && op != 0xAF) reg[kSI] = Offset(reg[kSI] + delta);

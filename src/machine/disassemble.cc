@@ -46,7 +46,8 @@ constexpr int kMaxLength = 6;
 std::string Hex(unsigned value, int digits) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
   std::string text(static_cast<std::size_t>(digits), '0');
-  for (int i = digits - 1; i >= 0; --i, value >>= 4) text[static_cast<std::size_t>(i)] = kDigits[value & 15];
+  for (int i = digits - 1; i >= 0; --i, value >>= 4)
+    text[static_cast<std::size_t>(i)] = kDigits[value & 15];
   return text;
 }
 
@@ -87,7 +88,8 @@ class Reader {
       if (mod == 1) {
         const int displacement = static_cast<std::int8_t>(Next());
         memory.push_back(displacement < 0 ? '-' : '+');
-        memory.append(Hex(static_cast<unsigned>(displacement < 0 ? -displacement : displacement), 4));
+        memory.append(
+            Hex(static_cast<unsigned>(displacement < 0 ? -displacement : displacement), 4));
       } else if (mod == 2) {
         memory.push_back('+');
         memory.append(Hex(Word(), 4));
@@ -121,7 +123,9 @@ std::string Join(std::string_view name, const std::string& operands) {
 std::string Instruction(Reader& r, std::uint16_t ip) {
   const std::uint8_t op = r.Next();
   const bool word = (op & 1) != 0;
-  auto relative = [&](int displacement) { return Hex(static_cast<std::uint16_t>(ip + r.at() + displacement), 4); };
+  auto relative = [&](int displacement) {
+    return Hex(static_cast<std::uint16_t>(ip + r.at() + displacement), 4);
+  };
   for (const OneByteRow& row : kOneByteTable) {
     if (row.Byte == op) return std::string(row.Text);
   }
@@ -133,7 +137,8 @@ std::string Instruction(Reader& r, std::uint16_t ip) {
     return Join(name, op & 2 ? r.Register(word) + "," + r.Operand(word, false)
                              : r.Operand(word, false) + "," + r.Register(word));
   }
-  if (op < 0x20 && (op & 6) == 6) return Join((op & 1) ? "POP" : "PUSH", std::string(kSegmentRegisters[op >> 3]));
+  if (op < 0x20 && (op & 6) == 6)
+    return Join((op & 1) ? "POP" : "PUSH", std::string(kSegmentRegisters[op >> 3]));
   if (op >= 0x40 && op < 0x60) {
     static constexpr std::string_view kNames[4] = {"INC", "DEC", "PUSH", "POP"};
     return Join(kNames[(op - 0x40) >> 3], std::string(kWordRegisters[op & 7]));
@@ -143,63 +148,120 @@ std::string Instruction(Reader& r, std::uint16_t ip) {
     return Join(kConditionNames[op & 15], relative(displacement));
   }
   if (op >= 0x91 && op <= 0x97) return Join("XCHG", "AX," + std::string(kWordRegisters[op & 7]));
-  if (op >= 0xB0 && op <= 0xB7) return Join("MOV", std::string(kByteRegisters[op & 7]) + "," + Hex(r.Next(), 2));
-  if (op >= 0xB8 && op <= 0xBF) return Join("MOV", std::string(kWordRegisters[op & 7]) + "," + Hex(r.Word(), 4));
+  if (op >= 0xB0 && op <= 0xB7)
+    return Join("MOV", std::string(kByteRegisters[op & 7]) + "," + Hex(r.Next(), 2));
+  if (op >= 0xB8 && op <= 0xBF)
+    return Join("MOV", std::string(kWordRegisters[op & 7]) + "," + Hex(r.Word(), 4));
   if (op >= 0xD8 && op <= 0xDF) {
     r.ModRM();
-    return Join("ESC", Hex(static_cast<unsigned>((op & 7) << 3 | r.reg), 2) + "," + r.Operand(true, false));
+    return Join(
+        "ESC", Hex(static_cast<unsigned>((op & 7) << 3 | r.reg), 2) + "," + r.Operand(true, false));
   }
   if (op >= 0xE0 && op <= 0xE3) {
     const auto displacement = static_cast<std::int8_t>(r.Next());
     return Join(kLoopNames[op & 3], relative(displacement));
   }
   switch (op) {
-    case 0x80: case 0x81: case 0x82: case 0x83: {
+    case 0x80:
+    case 0x81:
+    case 0x82:
+    case 0x83: {
       r.ModRM();
       const unsigned value = op == 0x81 ? r.Word() : r.Next();
-      const std::string number = op == 0x83 ? Hex(static_cast<std::uint16_t>(static_cast<std::int8_t>(value)), 4)
-                                            : Hex(value, word ? 4 : 2);
+      const std::string number =
+          op == 0x83 ? Hex(static_cast<std::uint16_t>(static_cast<std::int8_t>(value)), 4)
+                     : Hex(value, word ? 4 : 2);
       return Join(kAluNames[r.reg], r.Operand(word, true) + "," + number);
     }
-    case 0x84: case 0x85: r.ModRM(); return Join("TEST", r.Operand(word, false) + "," + r.Register(word));
-    case 0x86: case 0x87: r.ModRM(); return Join("XCHG", r.Register(word) + "," + r.Operand(word, false));
-    case 0x88: case 0x89: r.ModRM(); return Join("MOV", r.Operand(word, false) + "," + r.Register(word));
-    case 0x8A: case 0x8B: r.ModRM(); return Join("MOV", r.Register(word) + "," + r.Operand(word, false));
-    case 0x8C: r.ModRM(); return Join("MOV", r.Operand(true, false) + "," + std::string(kSegmentRegisters[r.reg & 3]));
-    case 0x8E: r.ModRM(); return Join("MOV", std::string(kSegmentRegisters[r.reg & 3]) + "," + r.Operand(true, false));
-    case 0x8D: r.ModRM(); return Join("LEA", r.Register(true) + "," + r.Operand(true, false));
-    case 0xC4: r.ModRM(); return Join("LES", r.Register(true) + "," + r.Operand(true, false));
-    case 0xC5: r.ModRM(); return Join("LDS", r.Register(true) + "," + r.Operand(true, false));
-    case 0x8F: r.ModRM(); return Join("POP", r.Operand(true, false));
-    case 0x9A: case 0xEA: {
+    case 0x84:
+    case 0x85:
+      r.ModRM();
+      return Join("TEST", r.Operand(word, false) + "," + r.Register(word));
+    case 0x86:
+    case 0x87:
+      r.ModRM();
+      return Join("XCHG", r.Register(word) + "," + r.Operand(word, false));
+    case 0x88:
+    case 0x89:
+      r.ModRM();
+      return Join("MOV", r.Operand(word, false) + "," + r.Register(word));
+    case 0x8A:
+    case 0x8B:
+      r.ModRM();
+      return Join("MOV", r.Register(word) + "," + r.Operand(word, false));
+    case 0x8C:
+      r.ModRM();
+      return Join("MOV", r.Operand(true, false) + "," + std::string(kSegmentRegisters[r.reg & 3]));
+    case 0x8E:
+      r.ModRM();
+      return Join("MOV", std::string(kSegmentRegisters[r.reg & 3]) + "," + r.Operand(true, false));
+    case 0x8D:
+      r.ModRM();
+      return Join("LEA", r.Register(true) + "," + r.Operand(true, false));
+    case 0xC4:
+      r.ModRM();
+      return Join("LES", r.Register(true) + "," + r.Operand(true, false));
+    case 0xC5:
+      r.ModRM();
+      return Join("LDS", r.Register(true) + "," + r.Operand(true, false));
+    case 0x8F:
+      r.ModRM();
+      return Join("POP", r.Operand(true, false));
+    case 0x9A:
+    case 0xEA: {
       const unsigned offset = r.Word();
       return Join(op == 0x9A ? "CALLF" : "JMPF", Hex(r.Word(), 4) + ":" + Hex(offset, 4));
     }
-    case 0xA0: case 0xA1: return Join("MOV", std::string(word ? "AX" : "AL") + ",[" + Hex(r.Word(), 4) + "]");
-    case 0xA2: case 0xA3: return Join("MOV", "[" + Hex(r.Word(), 4) + "]," + (word ? "AX" : "AL"));
-    case 0xA8: return Join("TEST", "AL," + Hex(r.Next(), 2));
-    case 0xA9: return Join("TEST", "AX," + Hex(r.Word(), 4));
-    case 0xC0: case 0xC2: return Join("RET", Hex(r.Word(), 4));
-    case 0xC8: case 0xCA: return Join("RETF", Hex(r.Word(), 4));
-    case 0xC6: case 0xC7: {
+    case 0xA0:
+    case 0xA1:
+      return Join("MOV", std::string(word ? "AX" : "AL") + ",[" + Hex(r.Word(), 4) + "]");
+    case 0xA2:
+    case 0xA3:
+      return Join("MOV", "[" + Hex(r.Word(), 4) + "]," + (word ? "AX" : "AL"));
+    case 0xA8:
+      return Join("TEST", "AL," + Hex(r.Next(), 2));
+    case 0xA9:
+      return Join("TEST", "AX," + Hex(r.Word(), 4));
+    case 0xC0:
+    case 0xC2:
+      return Join("RET", Hex(r.Word(), 4));
+    case 0xC8:
+    case 0xCA:
+      return Join("RETF", Hex(r.Word(), 4));
+    case 0xC6:
+    case 0xC7: {
       r.ModRM();
       const std::string target = r.Operand(word, true);
       return Join("MOV", target + "," + (word ? Hex(r.Word(), 4) : Hex(r.Next(), 2)));
     }
-    case 0xCD: return Join("INT", Hex(r.Next(), 2));
-    case 0xD0: case 0xD1: case 0xD2: case 0xD3:
+    case 0xCD:
+      return Join("INT", Hex(r.Next(), 2));
+    case 0xD0:
+    case 0xD1:
+    case 0xD2:
+    case 0xD3:
       r.ModRM();
       return Join(kShiftNames[r.reg], r.Operand(word, true) + (op < 0xD2 ? ",1" : ",CL"));
-    case 0xD4: case 0xD5: {
+    case 0xD4:
+    case 0xD5: {
       const std::uint8_t base = r.Next();
       const std::string name = op == 0xD4 ? "AAM" : "AAD";
       return base == 10 ? name : Join(name, Hex(base, 2));
     }
-    case 0xE4: case 0xE5: return Join("IN", std::string(word ? "AX," : "AL,") + Hex(r.Next(), 2));
-    case 0xE6: case 0xE7: return Join("OUT", Hex(r.Next(), 2) + (word ? ",AX" : ",AL"));
-    case 0xEC: case 0xED: return Join("IN", word ? "AX,DX" : "AL,DX");
-    case 0xEE: case 0xEF: return Join("OUT", word ? "DX,AX" : "DX,AL");
-    case 0xE8: case 0xE9: {
+    case 0xE4:
+    case 0xE5:
+      return Join("IN", std::string(word ? "AX," : "AL,") + Hex(r.Next(), 2));
+    case 0xE6:
+    case 0xE7:
+      return Join("OUT", Hex(r.Next(), 2) + (word ? ",AX" : ",AL"));
+    case 0xEC:
+    case 0xED:
+      return Join("IN", word ? "AX,DX" : "AL,DX");
+    case 0xEE:
+    case 0xEF:
+      return Join("OUT", word ? "DX,AX" : "DX,AL");
+    case 0xE8:
+    case 0xE9: {
       const auto displacement = static_cast<std::int16_t>(r.Word());
       return Join(op == 0xE8 ? "CALL" : "JMP", relative(displacement));
     }
@@ -207,7 +269,8 @@ std::string Instruction(Reader& r, std::uint16_t ip) {
       const auto displacement = static_cast<std::int8_t>(r.Next());
       return Join("JMPS", relative(displacement));
     }
-    case 0xF6: case 0xF7: {
+    case 0xF6:
+    case 0xF7: {
       r.ModRM();
       const std::string target = r.Operand(word, true);
       if (r.reg > 1) return Join(kUnaryNames[r.reg], target);
@@ -215,14 +278,16 @@ std::string Instruction(Reader& r, std::uint16_t ip) {
     }
     default: {  // FEh and FFh
       r.ModRM();
-      static constexpr std::string_view kNames[8] = {"INC", "DEC", "CALL", "CALL FAR", "JMP", "JMP FAR", "PUSH", "PUSH"};
+      static constexpr std::string_view kNames[8] = {"INC", "DEC",     "CALL", "CALL FAR",
+                                                     "JMP", "JMP FAR", "PUSH", "PUSH"};
       return Join(kNames[r.reg], r.Operand(op == 0xFF || r.reg >= 2, r.reg < 2));
     }
   }
 }
 
 bool IsPrefix(std::uint8_t byte) {
-  return byte == 0x26 || byte == 0x2E || byte == 0x36 || byte == 0x3E || (byte >= 0xF0 && byte <= 0xF3);
+  return byte == 0x26 || byte == 0x2E || byte == 0x36 || byte == 0x3E ||
+         (byte >= 0xF0 && byte <= 0xF3);
 }
 
 std::string PrefixText(std::uint8_t byte, std::uint8_t opcode) {
@@ -240,7 +305,8 @@ Disassembly Disassemble(const std::uint8_t* bytes, std::uint16_t ip) {
   while (prefixes < kMaxLength - 1 && IsPrefix(bytes[prefixes])) ++prefixes;
   Reader reader(bytes, prefixes);
   const std::string instruction = Instruction(reader, ip);
-  if (reader.overflow() || (prefixes > 0 && prefixes == kMaxLength - 1 && IsPrefix(bytes[prefixes]))) {
+  if (reader.overflow() ||
+      (prefixes > 0 && prefixes == kMaxLength - 1 && IsPrefix(bytes[prefixes]))) {
     return {PrefixText(bytes[0], 0), 1};  // too long for the window: the first prefix alone
   }
   std::string text;

@@ -31,11 +31,16 @@ unsigned long Hex(const std::string& text) { return std::stoul(text, nullptr, 16
 
 int main() {
   NoEnvironment environment;
+  Cpu cpu(environment);
+  std::uint8_t* memory = cpu.Memory();
+  // `image` is the memory as the case starts; after a run, the pages that differ
+  // are printed byte by byte and copied back.
   std::vector<std::uint8_t> image(kestral::machine::kMemorySize);
+  constexpr std::uint32_t kPage = 4096;
   std::vector<std::uint32_t> touched;
   std::string line;
   while (std::getline(std::cin, line)) {
-    for (std::uint32_t at : touched) image[at] = 0;
+    for (std::uint32_t at : touched) image[at] = memory[at] = 0;
     touched.clear();
     std::istringstream words(line);
     std::uint16_t state[14];
@@ -50,12 +55,10 @@ int main() {
       const std::size_t colon = word.find(':');
       std::uint32_t at = static_cast<std::uint32_t>(Hex(word.substr(0, colon)));
       for (std::size_t i = colon + 1; i + 1 < word.size(); i += 2, ++at) {
-        image[at] = static_cast<std::uint8_t>(Hex(word.substr(i, 2)));
+        image[at] = memory[at] = static_cast<std::uint8_t>(Hex(word.substr(i, 2)));
         touched.push_back(at);
       }
     }
-    Cpu cpu(environment);
-    std::memcpy(cpu.Memory(), image.data(), image.size());
     for (int i = 0; i < 8; ++i) cpu.reg[i] = state[i];
     for (int i = 0; i < 4; ++i) cpu.sreg[i] = state[8 + i];
     cpu.ip = state[12];
@@ -64,9 +67,12 @@ int main() {
     std::printf("%04X %04X %04X %04X %04X %04X %04X %04X %04X %04X %04X %04X %04X %04X", cpu.reg[0],
                 cpu.reg[1], cpu.reg[2], cpu.reg[3], cpu.reg[4], cpu.reg[5], cpu.reg[6], cpu.reg[7],
                 cpu.sreg[0], cpu.sreg[1], cpu.sreg[2], cpu.sreg[3], cpu.ip, cpu.Flags());
-    const std::uint8_t* memory = cpu.Memory();
-    for (std::uint32_t at = 0; at < kestral::machine::kMemorySize; ++at) {
-      if (memory[at] != image[at]) std::printf(" %05X:%02X", at, memory[at]);
+    for (std::uint32_t page = 0; page < kestral::machine::kMemorySize; page += kPage) {
+      if (std::memcmp(memory + page, image.data() + page, kPage) == 0) continue;
+      for (std::uint32_t at = page; at < page + kPage; ++at) {
+        if (memory[at] != image[at]) std::printf(" %05X:%02X", at, memory[at]);
+      }
+      std::memcpy(memory + page, image.data() + page, kPage);
     }
     std::printf("\n");
   }

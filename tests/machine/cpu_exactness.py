@@ -2,9 +2,9 @@
 """Exactness of the 8086 interpreter beside a reference processor.
 
 Random instruction forms (every opcode the 8086 and a 386 agree on, every
-ModRM shape, random operands, flags and prefixes) run for one instruction on
-Debian's python3-unicorn and on cpu_oracle; registers, flags and the changed
-memory must agree. Flags the 8086 leaves undefined are masked, and forms where
+ModRM shape, random operands, flags and prefixes) run on Debian's
+python3-unicorn and on cpu_oracle, one alone or a few in a row; registers,
+flags and the changed memory must agree. Flags the 8086 leaves undefined are masked, and forms where
 the 8086 differs from a 386 are skipped here (they are rows of cpu_test.cc).
 
   cpu_exactness.py CPU_ORACLE      (KESTRAL_ORACLE_CASES, KESTRAL_ORACLE_SEED)
@@ -47,7 +47,9 @@ class Case:
         self.mask = 0          # flags left undefined by this form
         self.rep = False       # a repeated string: run to its end
         self.seg_override = None
-        self.word_ea = None    # (segment, offset) of a memory operand, for the checks
+        self.eas = []          # (segment, offset) of each memory operand, for the checks
+        self.steps = 1
+        self.parts = []        # the instructions of a run of several
         self.skip = False
 
     def data_seg(self, default):
@@ -80,7 +82,7 @@ class Case:
         offset &= 0xFFFF
         if offset > 0x10000 - 2 * width:  # a word at FFFFh: a 386 faults there
             self.skip = True
-        self.word_ea = (self.data_seg(default), offset)
+        self.eas.append((self.data_seg(default), offset))
         return out
 
 
@@ -117,7 +119,7 @@ def generate(rng):
     forms += [lambda op=op: bytes([op]) for op in range(0x90, 0x9A)]
     forms += [lambda: bytes([0x9A]) + imm(case, 4), lambda: bytes([0x9D]),
               lambda: bytes([0x9E]), lambda: bytes([0x9F])]
-    forms += [lambda op=op: bytes([op]) + rng.randrange(0xFFFE).to_bytes(2, "little") for op in range(0xA0, 0xA4)]
+    forms += [lambda op=op: direct(case, op) for op in range(0xA0, 0xA4)]
     forms += [lambda op=op: string(case, op) for op in (0xA4, 0xA5, 0xA6, 0xA7, 0xAA, 0xAB, 0xAC, 0xAD, 0xAE, 0xAF)]
     forms += [lambda: bytes([0xA8]) + imm(case, 1), lambda: bytes([0xA9]) + imm(case, 2)]
     forms += [lambda op=op: bytes([op]) + imm(case, 1 + (op >= 0xB8)) for op in range(0xB0, 0xC0)]
@@ -136,11 +138,45 @@ def generate(rng):
     forms += [lambda op=op: unary(case, op) for op in (0xF6, 0xF7)]
     forms += [lambda: bytes([0xFE]) + case.modrm(reg=rng.randrange(2), width=1)]
     forms += [lambda: group5(case)]
-    body = rng.choice(forms)()
     prefix = bytes([0x26 + 8 * case.seg_override]) if case.seg_override is not None else b""
-    case.code = prefix + body
-    adjust(case, body)
+    if rng.random() < 0.8:
+        body = rng.choice(forms)()
+        case.code = prefix + body
+        adjust(case, body)
+        return case
+    # A few instructions in a row (the flags and registers of one feed the next):
+    # forms that run straight on, whose checks do not hang on the registers at the start
+    case.steps = rng.randrange(2, 5)
+    while len(case.parts) < case.steps:
+        mask = case.mask
+        body = rng.choice(forms)()
+        op = body[0]
+        reg = (body[1] >> 3) & 7 if len(body) > 1 else 0
+        if op in SEQUENCE_EXCLUDED or op in (0xF2, 0xF3) or (op in (0xF6, 0xF7) and reg >= 6) or \
+                (op == 0xFF and reg in (2, 3, 4, 5)):
+            case.rep, case.mask = False, mask
+            continue
+        adjust(case, body)
+        if case.mask & ~(mask | AF) and len(case.parts) < case.steps - 1:
+            case.mask = mask  # a flag left undefined would feed the next: last only
+            continue
+        case.parts.append(prefix + body)
+    case.code = b"".join(case.parts)
     return case
+
+
+# Transfers, strings, loads of SS, POPF and IRET, AAA and AAS (their skips read AL at the
+# start) and shifts by CL (the count is CL at the start) stay out of the runs of several.
+SEQUENCE_EXCLUDED = set(range(0x70, 0x80)) | set(range(0xA4, 0xA8)) | set(range(0xAA, 0xB0)) | {
+    0x9A, 0xC2, 0xC3, 0xCA, 0xCB, 0xCF, 0xE0, 0xE1, 0xE2, 0xE3, 0xE8, 0xE9, 0xEA, 0xEB, 0x9D,
+    0x8E, 0x17, 0x37, 0x3F, 0xD2, 0xD3}
+
+
+def direct(case, op):
+    """MOV AL/AX with a direct address."""
+    offset = case.rng.randrange(0xFFFE)
+    case.eas.append((case.data_seg(3), offset))
+    return bytes([op]) + offset.to_bytes(2, "little")
 
 
 def string(case, op):
@@ -226,10 +262,8 @@ def load_bytes(case):
     around(case.data_seg(3), case.regs[6], 24, 24)
     around(es, case.regs[7], 24, 24)
     around(case.data_seg(3), case.regs[3] + (case.regs[0] & 0xFF), 0, 1)
-    if case.word_ea:
-        around(case.word_ea[0], case.word_ea[1], 0, 4)
-    if case.code[-3:-2] and case.code[-3] in (0xA0, 0xA1, 0xA2, 0xA3):
-        around(case.data_seg(3), int.from_bytes(case.code[-2:], "little"), 0, 2)
+    for segment, offset in case.eas:
+        around(segment, offset, 0, 4)
     if getattr(case, "pop_flags", False):
         sp = case.regs[4]
         at = ss * 16 + sp + (4 if case.code[-1] == 0xCF else 0)
@@ -251,7 +285,7 @@ def run_reference(uc, case, runs):
     interrupted = []  # a fault leaves the reference at the instruction itself
     intr = uc.hook_add(UC_HOOK_INTR, lambda uc, number, data: (interrupted.append(number), uc.emu_stop()))
     try:
-        uc.emu_start(begin, begin + len(case.code), count=0 if case.rep else 1)
+        uc.emu_start(begin, begin + len(case.code), count=0 if case.rep else case.steps)
     except UcError:
         interrupted.append(-1)
     finally:
@@ -291,6 +325,12 @@ def main():
         state, written, interrupted = run_reference(uc, case, runs)
         dirty = [(at, len(data)) for at, data in runs] + [(a, 1) for a in written]
         if interrupted:
+            continue
+        # A word across the end of a segment: the 8086 wraps within it, the reference
+        # goes on past it (a run of several may move SP or SI there)
+        # or an address past 1 MiB: the 8086 wraps to 0, the reference does not
+        bases = [b * 16 for b in set(case.segs + state[8:12])]
+        if any(a >= 0x100000 or all(not 0 <= a - base < 0x10000 for base in bases) for a in written):
             continue  # a divide error or a fault: the 8086's own rows cover those
         changed = {}
         for a in written:
@@ -300,7 +340,7 @@ def main():
         cases.append(case)
         expected.append((state, changed))
         words = " ".join("%X" % v for v in case.regs + case.segs + [case.ip, case.flags])
-        lines.append(words + " 1 " + " ".join("%X:%s" % (at, data.hex()) for at, data in runs))
+        lines.append(words + " %X " % case.steps + " ".join("%X:%s" % (at, data.hex()) for at, data in runs))
     result = subprocess.run([oracle], input="\n".join(lines) + "\n", capture_output=True, text=True, check=True)
     failures = 0
     for case, (state, changed), line in zip(cases, expected, result.stdout.splitlines()):

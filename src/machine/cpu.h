@@ -165,7 +165,6 @@ class Cpu {
   void Interrupt(std::uint8_t number);
   /// Writes the vector table and the stubs F1h n CFh at F000:ServiceOffset(n).
   void InstallServiceStubs();
-  std::uint16_t& flags_ref() { return flags_; }
 };
 
 // The accessors the interpreter calls on every instruction, inline for speed.

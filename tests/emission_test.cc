@@ -148,18 +148,21 @@ TEST_F(EmissionTest, ComModeWrapsFromFFFFToZero) {
   EXPECT_EQ(ComHex(), "EF BE 90");
 }
 
-// A whole program that crosses FFFFh: every byte is written, the listing wraps.
+// A whole program that would cross FFFFh: no byte is written past it.
 TEST_F(EmissionTest, ProgramAcrossTheTopOfTheSegment) {
   state.Output.Abandon();
   state.Listing.Abandon();
+  // A source without labels is not sized in pass 2: pass 3 finds the word
+  // that would pass FFFFh, after the opcode at FFFEh, and writes nothing past it.
   testing::RunResult result = Assemble(" DS FEFE\n MOV AX,1234\n NOP\n", "P");
-  ASSERT_EQ(result.exit_code, 0);
-  ASSERT_EQ(result.com.size(), 0xFEFEu + 4);
-  EXPECT_EQ(testing::ToHex({result.com.end() - 5, result.com.end()}), "00 B8 34 12 90");
+  ASSERT_EQ(result.exit_code, 1);
+  EXPECT_EQ(testing::ErrorMessageIn(result.console),
+            "Bytes past FFFF: a .COM program ends at offset FFFF");
+  ASSERT_EQ(result.com.size(), 0xFEFEu + 1);
+  EXPECT_EQ(testing::ToHex({result.com.end() - 2, result.com.end()}), "00 B8");
   EXPECT_EQ(result.listing,
             "0100                DS FEFE\n"
-            "FFFE B83412         MOV AX,1234\n"
-            "0001 90             NOP\n");
+            "FFFE B8");
 }
 
 }  // namespace

@@ -301,26 +301,37 @@ std::string CountingLine(std::uint32_t i) {
   return text;
 }
 
-std::string CountingBytes(std::uint32_t lines) {
-  std::string bytes;
-  for (std::uint32_t i = 1; i <= lines; ++i) {
-    for (int shift = 24; shift >= 0; shift -= 8) bytes += static_cast<char>((i >> shift) & 0xFF);
-  }
-  return bytes;
-}
-
 std::string CountingSource(std::uint32_t first, std::uint32_t last) {
   std::string text;
   for (std::uint32_t i = first; i <= last; ++i) text += CountingLine(i);
   return text;
 }
 
-// The source changes before pass 3 creates the .COM file, or while pass 3
-// writes it: the run assembles the source as pass 1 read it, whole, and ends
+// A .COM program ends at FFFFh, far below what fills a pipe: the long runs
+// write their bytes to the listing instead. A "-" line first keeps the code
+// out of the .COM file; every line is still listed, with its address.
+const std::string kListedPrefix = "-\nS: ";
+
+std::string ListedSource(std::uint32_t lines) { return kListedPrefix + CountingSource(1, lines); }
+
+// The listing of the first `lines` lines of ListedSource, the "-" line first.
+std::string CountingListing(std::uint32_t lines) {
+  std::string text;
+  if (lines > 0) text.append(19, ' ').append(1, '\n');
+  for (std::uint32_t i = 1; i < lines; ++i) {
+    char address[8];
+    std::snprintf(address, sizeof address, "%04X ", (0x100 + 4 * (i - 1)) & 0xFFFF);
+    text.append(address).append(14, ' ').append(i == 1 ? "S: " : "").append(CountingLine(i));
+  }
+  return text;
+}
+
+// The source changes before pass 3 opens its outputs, or while pass 3 writes
+// the listing: the run assembles the source as pass 1 read it, whole, and ends
 // with "Done!".
 struct SourceChange {
   const char* what;
-  bool while_reading;  // else before pass 3 creates the .COM file
+  bool while_reading;  // else before pass 3 opens its outputs
   void (*change)();
 };
 
@@ -344,7 +355,10 @@ const SourceChange kSourceChanges[] = {
      }},
     {"grown while pass 3 reads it", true, AppendToSource},
     {"cut short while pass 3 reads it", true,
-     [] { std::filesystem::resize_file("T.ASM", 3 + CountingSource(1, 20000).size()); }},
+     [] {
+       std::filesystem::resize_file("T.ASM",
+                                    kListedPrefix.size() + CountingSource(1, 20000).size());
+     }},
 };
 
 TEST_F(FaultTest, SourceChangedDuringTheRunIsAssembledAsPassOneReadIt) {
@@ -352,10 +366,10 @@ TEST_F(FaultTest, SourceChangedDuringTheRunIsAssembledAsPassOneReadIt) {
   constexpr std::uint32_t kLines = 100000;  // far more bytes than a pipe holds
   for (const SourceChange& row : kSourceChanges) {
     SCOPED_TRACE(row.what);
-    std::filesystem::remove("T.COM");
-    WriteFile("T.ASM", "S: " + CountingSource(1, kLines));
-    FifoOutput com("T.COM");
-    Child child({"T.ASM"});
+    std::filesystem::remove("prn");
+    WriteFile("T.ASM", ListedSource(kLines));
+    FifoOutput com("prn");
+    Child child({"T.ASM", "P"});
     ASSERT_TRUE(FifoOutput::AwaitOpen(child));
     if (!row.while_reading) row.change();
     com.Open();
@@ -367,7 +381,7 @@ TEST_F(FaultTest, SourceChangedDuringTheRunIsAssembledAsPassOneReadIt) {
     EXPECT_EQ(child.Wait(), 0);
     std::string console = Console();
     EXPECT_NE(console.find("Done!"), std::string::npos) << console;
-    EXPECT_TRUE(bytes == CountingBytes(kLines)) << bytes.size() << " bytes";
+    EXPECT_TRUE(bytes == CountingListing(kLines + 1)) << bytes.size() << " bytes";
     ExpectNoCrashText(console);
   }
 }
@@ -405,14 +419,15 @@ long StoppedAt(const std::string& console, const StopSignal& row) {
 
 TEST_F(FaultTest, SignalsStopARunThatWaits) {
   if (!WaitChannelsShown()) GTEST_SKIP() << "/proc shows no wait channels";
-  WriteFile("T.ASM", "S: " + CountingSource(1, 100000));
+  WriteFile("T.ASM", ListedSource(100000));
   for (const StopSignal& row : kStopSignals) {
     SCOPED_TRACE(row.number);
     for (bool writing : {false, true}) {
       SCOPED_TRACE(writing ? "waiting to write" : "waiting to open");
-      std::filesystem::remove("T.COM");
-      FifoOutput com("T.COM");
-      Child child({"T.ASM"});
+      std::filesystem::remove("prn");
+      WriteFile("T.COM", "OLD");
+      FifoOutput com("prn");
+      Child child({"T.ASM", "P"});
       ASSERT_TRUE(FifoOutput::AwaitOpen(child));
       if (writing) {
         com.Open();
@@ -427,23 +442,31 @@ TEST_F(FaultTest, SignalsStopARunThatWaits) {
       if (writing) {
         ASSERT_GT(stopped_at, 0) << console;
         // The write may end before the signal is seen, as the test reads;
-        // then the next line notices it, before it emits anything.
-        const std::size_t handled = bytes.size() / 4;
+        // then the next line notices it, before it lists anything.
+        const auto handled = static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n'));
         EXPECT_GE(bytes.size(), 65536u);
         EXPECT_TRUE(handled == static_cast<std::size_t>(stopped_at) ||
                     handled + 1 == static_cast<std::size_t>(stopped_at))
             << bytes.size() << " bytes\n" << console;
-        EXPECT_TRUE(bytes == CountingBytes(static_cast<std::uint32_t>(handled)));
+        // The listing's buffer goes out in blocks that may end inside a line:
+        // the line worked on when the stop came ends where the stop found it.
+        const std::string done = CountingListing(static_cast<std::uint32_t>(handled));
+        const std::string next = CountingListing(static_cast<std::uint32_t>(handled + 1));
+        EXPECT_TRUE(bytes.compare(0, done.size(), done) == 0 &&
+                    next.compare(0, bytes.size(), bytes) == 0)
+            << bytes.size() << " bytes";
       } else {
         EXPECT_EQ(stopped_at, -1) << console;
+        // Every output is open before any is emptied: the .COM file is as it was.
+        EXPECT_EQ(ReadFile("T.COM"), "OLD");
       }
       ExpectNoCrashText(console);
     }
   }
 }
 
-// Ctrl-C at an unknown moment of a long pass 3 over an ordinary file: the .COM
-// file holds the bytes of every line before the one the counter shows.
+// Ctrl-C at an unknown moment of a long pass 3 over an ordinary file: the
+// listing holds every line before the one the counter shows.
 TEST_F(FaultTest, CtrlCDuringALongAssembly) {
   // On a busy machine the run may end before the break reaches it; then the
   // source doubles and the run starts again.
@@ -451,13 +474,13 @@ TEST_F(FaultTest, CtrlCDuringALongAssembly) {
   for (int attempt = 0; attempt < 3; ++attempt, lines *= 2) {
     {
       std::ofstream source("T.ASM", std::ios::binary);
-      source << "S: " << CountingSource(1, lines);
+      source << ListedSource(lines);
     }
-    std::filesystem::remove("T.COM");
-    Child child({"T.ASM"});
+    std::filesystem::remove("prn");
+    Child child({"T.ASM", "P"});
     // Wait until pass 3 has handed its first block to the file, then break.
     std::error_code error;
-    while ((std::filesystem::file_size("T.COM", error) == 0 || error) && !child.Ended()) {
+    while ((std::filesystem::file_size("prn", error) == 0 || error) && !child.Ended()) {
       std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
     kill(child.pid(), SIGINT);
@@ -470,14 +493,14 @@ TEST_F(FaultTest, CtrlCDuringALongAssembly) {
     ASSERT_TRUE(std::regex_match(last, stop, std::regex(R"(Assembling: (\d+)\^C)"))) << console;
     std::uint32_t stopped_at = static_cast<std::uint32_t>(std::stoul(stop[1]));
     ASSERT_GT(stopped_at, 1u);
-    ASSERT_LE(stopped_at, lines);
-    std::string com = ReadFile("T.COM");
-    EXPECT_GE(com.size(), 65536u);  // at least the block written before the break
+    ASSERT_LE(stopped_at, lines + 1);
+    std::string listing = ReadFile("prn");
+    EXPECT_GE(listing.size(), 65536u);  // at least the block written before the break
     // The break is noticed before the line the counter shows is read or, after
     // the last line, at the next console output.
     std::uint32_t handled = stopped_at - 1;
-    if (stopped_at == lines && com.size() == 4u * lines) handled = lines;
-    EXPECT_EQ(com, CountingBytes(handled));
+    if (stopped_at == lines + 1 && listing == CountingListing(lines + 1)) handled = lines + 1;
+    EXPECT_TRUE(listing == CountingListing(handled)) << listing.size() << " bytes";
     ExpectNoCrashText(console);
     return;
   }
@@ -544,8 +567,8 @@ TEST_F(FaultTest, RandomBytes) {
   }
 }
 
-// A million labels: the addresses wrap at 10000h, and pass 3 finds every label
-// where pass 2 placed it.
+// A million labels, sixteen to an address, since a .COM program ends at
+// FFFFh: pass 3 finds every label where pass 2 placed it.
 TEST_F(FaultTest, MillionLabels) {
   const std::uint32_t labels = kSanitized ? 100000 : 1000000;
   char line[32];
@@ -554,25 +577,26 @@ TEST_F(FaultTest, MillionLabels) {
   std::snprintf(line, sizeof line, "JMP L%06X\n", labels - 1);
   source += line;
   for (std::uint32_t i = 0; i < labels; ++i) {
-    std::snprintf(line, sizeof line, "L%06X: NOP\n", i);
+    std::snprintf(line, sizeof line, i % 16 == 0 ? "L%06X: NOP\n" : "L%06X:\n", i);
     source += line;
   }
   source += "JMP L000000\n";
   WriteFile("T.ASM", source);
   EXPECT_EQ(RunToEnd({"T.ASM"}), 0);
   ExpectNoCrashText(Console());
+  const std::uint32_t nops = (labels + 15) / 16;
   std::string com = ReadFile("T.COM");
-  ASSERT_EQ(com.size(), labels + 6);
-  // JMP at 0100 to the last NOP at 0103 + labels - 1; JMP back from after the NOPs.
+  ASSERT_EQ(com.size(), nops + 6);
+  // JMP at 0100 to the last label, after every NOP; JMP back from there.
   auto word_at = [&](std::size_t at) {
     return static_cast<std::uint16_t>(static_cast<std::uint8_t>(com[at]) |
                                       static_cast<std::uint8_t>(com[at + 1]) << 8);
   };
   EXPECT_EQ(static_cast<std::uint8_t>(com[0]), 0xE9);
-  EXPECT_EQ(word_at(1), static_cast<std::uint16_t>(labels - 1));
-  EXPECT_EQ(com.find_first_not_of('\x90', 3), labels + 3);
-  EXPECT_EQ(static_cast<std::uint8_t>(com[labels + 3]), 0xE9);
-  EXPECT_EQ(word_at(labels + 4), static_cast<std::uint16_t>(0x103 - (0x103 + labels + 3)));
+  EXPECT_EQ(word_at(1), static_cast<std::uint16_t>(nops));
+  EXPECT_EQ(com.find_first_not_of('\x90', 3), nops + 3);
+  EXPECT_EQ(static_cast<std::uint8_t>(com[nops + 3]), 0xE9);
+  EXPECT_EQ(word_at(nops + 4), static_cast<std::uint16_t>(0x103 - (0x103 + nops + 3)));
 }
 
 // Q0000 EQU Q0001, ..., Q10000 EQU 1234: every link of the chain is the end value.
@@ -597,34 +621,59 @@ TEST_F(FaultTest, EquateChainOfTenThousandLinks) {
   EXPECT_EQ(ReadFile("T.COM"), expected + "\xC3");
 }
 
-// DS FFFF emits 65535 zero bytes, and the next label is placed 0FFFFh further
-// on: at 00FF, since addresses wrap at 10000h.
-TEST_F(FaultTest, DsFFFF) {
-  WriteFile("T.ASM", "DS FFFF\nE: JMP E\nDW OFFSET(E)\n");
-  EXPECT_EQ(RunToEnd({"T.ASM"}), 0);
-  ExpectNoCrashText(Console());
-  std::string com = ReadFile("T.COM");
-  ASSERT_EQ(com.size(), 0xFFFFu + 5);
-  EXPECT_EQ(com.find_first_not_of('\0'), 0xFFFFu);
-  EXPECT_EQ(ComHex().substr(3 * 0xFFFF), "E9 FD FF FF 00");
-}
+// A .COM program is loaded at 0100h and ends at FFFFh: no byte is written
+// and no label placed past it. The run stops on the line that would pass it,
+// in pass 2 before any file is written, or in pass 3 for a source without
+// labels, which pass 2 does not size. After a "-" line nothing is written, and
+// the addresses counted on stop the run only where a label would land.
+struct AddressEndCase {
+  const char* source;
+  int exit_code;
+  const char* console;  // a line of the console
+  long com_size;        // -1: no .COM file is made
+};
 
-// The LocationCounter passes FFFF in a .COM file: short and near jumps, calls and
-// OFFSET( work across the wrap in 16-bit arithmetic.
-TEST_F(FaultTest, LocationCounterWrapsPastFFFF) {
-  WriteFile("T.ASM",
-            "DS FEFE\n"
-            "A: JMPS B\n"  // at FFFE
-            "B: JMPS A\n"  // at 0000
-            "CALL A\n"     // at 0002
-            "DW OFFSET(A)\n"
-            "DW OFFSET(B)\n"
-            "JMP B\n");  // at 0009
-  EXPECT_EQ(RunToEnd({"T.ASM"}), 0);
-  ExpectNoCrashText(Console());
-  std::string hex = ComHex();
-  ASSERT_EQ(hex.size(), 3 * (0xFEFEu + 14) - 1);
-  EXPECT_EQ(hex.substr(3 * 0xFEFE), "EB 00 EB FC E8 F9 FF FE FF 00 00 E9 F4 FF");
+const AddressEndCase kAddressEndCases[] = {
+    {" DS FF00\n DS 200\nLAST: JMP LAST\n", 1,
+     "Error in line 2:", -1},
+    {"DS FFFF\nE: JMP E\nDW OFFSET(E)\n", 1, "Error in line 1:", -1},
+    {"DS FF00\nE: NOP\n", 1, "Label E past FFFF: a .COM program ends at offset FFFF", -1},
+    {"DS FEFE\nA: JMPS B\nB: JMPS A\n", 1, "Label B past FFFF: a .COM program ends at offset FFFF",
+     -1},
+    {"S: NOP\n DS FEFD\n JMP S\n", 1, "Bytes past FFFF: a .COM program ends at offset FFFF", -1},
+    {"S: NOP\n DS FEFC\n JMP S\n", 0, "Done!", 0xFF00},
+    // no labels: pass 3 writes up to FFFF and stops at the next byte
+    {" DS FF00\n NOP\n", 1, "Error in line 2:", 0xFF00},
+    // after "-": counting past FFFF is no fault, a label there is
+    {"S: NOP\n-\n DS FFFF\n NOP\n", 0, "Done!", 1},
+    {"S: NOP\n-\n DS FFFF\nE: NOP\n", 1, "Label E past FFFF: a .COM program ends at offset FFFF",
+     -1},
+    {"S: NOP\n-\n DS FEFE\nE: NOP\n", 0, "Done!", 1},
+};
+
+TEST_F(FaultTest, ComProgramEndsAtFFFF) {
+  for (const AddressEndCase& row : kAddressEndCases) {
+    SCOPED_TRACE(row.source);
+    std::filesystem::remove("T.COM");
+    WriteFile("T.ASM", row.source);
+    EXPECT_EQ(RunToEnd({"T.ASM"}), row.exit_code);
+    std::string console = Console();
+    EXPECT_NE(console.find(std::string("\n") + row.console + "\n"), std::string::npos) << console;
+    if (row.exit_code != 0) {
+      EXPECT_EQ(console.find("Done!"), std::string::npos);
+    }
+    ExpectNoCrashText(console);
+    EXPECT_EQ(FileExists("T.COM") ? static_cast<long>(ReadFile("T.COM").size()) : -1L,
+              row.com_size);
+  }
+  // The first row is the one of a program DOS could not load: it stops on the
+  // DS that passes FFFF.
+  WriteFile("T.ASM", kAddressEndCases[0].source);
+  RunToEnd({"T.ASM"});
+  EXPECT_NE(Console().find("Locating labels: 2\nBytes past FFFF: a .COM program ends at offset "
+                           "FFFF\nError in line 2:\n DS 200\n"),
+            std::string::npos)
+      << Console();
 }
 
 // No memory for the label table: the run-time report with 203, nothing else.

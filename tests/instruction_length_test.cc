@@ -288,13 +288,21 @@ TEST_F(InstructionLength, RejectsWhatFitsNoForm) {
   ExpectStops(kRows);
 }
 
-TEST_F(InstructionLength, LocationCounterWraps) {
-  // 0100h + FF10h wraps to 0010h without an error.
+TEST_F(InstructionLength, CountedBytesEndAtFFFF) {
+  // 0100h + FF10h would pass FFFFh: pass 2 stops on that line, before any file
+  // is written; FF00h bytes end exactly at FFFFh.
   RunResult result = Assemble("DS FF10\nE: DW OFFSET(E)\n");
-  ASSERT_EQ(result.exit_code, 0);
-  ASSERT_EQ(result.com.size(), 0xFF12u);
-  EXPECT_EQ(result.com[0xFF10], 0x10);
-  EXPECT_EQ(result.com[0xFF11], 0x00);
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_NE(result.console.find("Locating labels: 1\nBytes past FFFF: a .COM program ends at "
+                                "offset FFFF\n"),
+            std::string::npos)
+      << result.console;
+  EXPECT_FALSE(result.com_written);
+  result = Assemble("E: DS FEFE\nDW OFFSET(E)\n");
+  ASSERT_EQ(result.exit_code, 0) << result.console;
+  ASSERT_EQ(result.com.size(), 0xFF00u);
+  EXPECT_EQ(result.com[0xFEFE], 0x00);
+  EXPECT_EQ(result.com[0xFEFF], 0x01);
 }
 
 // Every form once, each on a line with its own label: pass 3 checks at every

@@ -400,24 +400,27 @@ TEST_F(OptionsTest, DependencyRuleNamesTheProgramTheSourceAndEveryIncludedFile) 
 }
 
 TEST_F(OptionsTest, MapListsLabelsByAddressThenEquates) {
-  // DS FF00 takes the counter past FFFFh: the label after it is at 0000h.
+  // In a boot sector, after a "-" line, DS FFBA takes the counter past FFFFh:
+  // the label after it is at 0000h.
+  WriteImage("a.img");
   WriteFile("T.ASM",
             "START: MOV AX,COUNT\n"
             "TEN EQU 0A\n"
             "MSG DB 'Hi'\n"
             "COUNT DW 1\n"
             "NAME EQU 'A B'\n"
-            " DS FEF8\n"
+            "-\n"
+            " DS FFBA\n"
             "WRAP: NOP\n"
             "ALSO NOP\n");
-  RunResult result = Run({"--map", "T.map", "T.ASM"});
+  RunResult result = Run({"--map", "T.map", "T.ASM", "B:A"});
   ASSERT_EQ(result.exit_code, 0) << result.console;
   EXPECT_EQ(ReadFile("T.map"),
             "0000 code WRAP\n"
             "0001 code ALSO\n"
-            "0100 code START\n"
-            "0104 byte MSG\n"
-            "0106 word COUNT\n"
+            "003E code START\n"
+            "0042 byte MSG\n"
+            "0044 word COUNT\n"
             "     equ  TEN      0A\n"
             "     equ  NAME     'A B'\n");
   // A source without labels gives an empty map.

@@ -55,9 +55,9 @@ TEST_F(EncodeNearTransfer, ThroughAWord) {
       // A DW label's name is the word at its address.
       {"JMP T\nT DW 105", "FF 26 04 01 05 01"},
       {"CALL T\nT DW 105", "FF 16 04 01 05 01"},
-      // A register's name that is a code label's name means the label.
-      {"JMP AX\nAX: NOP", "E9 00 00 90"},
-      {"CALL AL\nAL: NOP", "E8 00 00 90"},
+      // A register's name is no label's name: the operand keeps meaning the register.
+      {"JMP AX\nAX: NOP", "error: Label AX is the name of a register"},
+      {"CALL AL\nAL: NOP", "error: Label AL is the name of a register"},
   };
   ExpectRows(kRows);
 }

@@ -17,6 +17,8 @@ void ResetAssemblyState() {
   state.Source.Close();
   state.Output.Abandon();
   state.Listing.Abandon();
+  state.DependencyFile.Abandon();
+  state.MapFile.Abandon();
   state.SourceName.clear();
   state.Origin = 0x0100;
   state.LocationCounter = 0;
@@ -30,6 +32,7 @@ void ResetAssemblyState() {
   state.LineByteCount = 0;
   state.BootDrive = 0;
   state.BytesEmitted = 0;
+  state.CounterPastEnd = false;
   state.Statements = {};
   state.StatementText = {};
   state.Fields = LineFields{};

@@ -102,6 +102,7 @@ struct AssemblyState {
   std::uint8_t LineByteCount = 0;
   std::uint8_t BootDrive = 0;
   std::uint64_t BytesEmitted = 0;  // every byte produced in pass 3, stored or not
+  bool CounterPastEnd = false;     // pass 2 has counted up to 10000h or beyond
 
   /// Every statement of the source, in order, and the texts of their lines:
   /// what pass 1 read is what passes 2 and 3 assemble.
@@ -148,6 +149,11 @@ struct AssemblyState {
   platform::TextReader Source;
   platform::ByteWriter Output;
   platform::ByteWriter Listing;
+  platform::ByteWriter DependencyFile;  // opened with the others, written after pass 3
+  platform::ByteWriter MapFile;
+  /// Called right before pass 3 opens the outputs; a test seam that changes
+  /// the folder at that point (nullptr: nothing is called).
+  void (*BeforeOutputsOpen)() = nullptr;
 };
 
 extern AssemblyState state;

@@ -30,6 +30,16 @@ void RegisterOutput(std::string_view role, const std::string& name) {
   RefuseClash(platform::AddRunOutput(role, name));
 }
 
+void RegisterOpenInput(std::string_view role, const std::string& name,
+                       platform::FileIdentity identity) {
+  RefuseClash(platform::AddOpenInput(role, name, identity));
+}
+
+void RegisterOpenOutput(std::string_view role, const std::string& name,
+                        platform::FileIdentity identity) {
+  RefuseClash(platform::AddOpenOutput(role, name, identity));
+}
+
 void NoteIncludeFile(const std::string& name) {
   std::string found = platform::ResolveFileName(name);
   auto& names = state.IncludeNames;

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/files.h"
+
 namespace kestral {
 
 /// The run reads `name`, the `role` of which ("source", "include file") the
@@ -16,6 +18,17 @@ void RegisterInput(std::string_view role, const std::string& name);
 /// The run will write `name`; stops the run when it is a file the run reads, or
 /// another output. One call for each output, before anything writes it.
 void RegisterOutput(std::string_view role, const std::string& name);
+
+/// The run has `name` open for reading, as the file `identity` names; stops the
+/// run when an output open for writing is that file.
+void RegisterOpenInput(std::string_view role, const std::string& name,
+                       platform::FileIdentity identity);
+
+/// The run has opened `name` for writing, and its handle names the file
+/// `identity`; stops the run when that is a file the run reads or another
+/// output, before anything in it is emptied or written.
+void RegisterOpenOutput(std::string_view role, const std::string& name,
+                        platform::FileIdentity identity);
 
 /// Notes a DBE or DWE file read by pass 3, under the name found on the disk,
 /// for the make rule (driver/outputs.h).

@@ -7,9 +7,12 @@
 #include <vector>
 
 #include "core/assembly_state.h"
+#include "core/errors.h"
 #include "core/file_guard.h"
 #include "core/hex_text.h"
 #include "driver/error_report.h"
+#include "output/code_target.h"
+#include "platform/console.h"
 #include "platform/disk.h"
 #include "platform/failures.h"
 #include "platform/files.h"
@@ -17,11 +20,12 @@
 namespace kestral {
 namespace {
 
-// A name as make reads it in a rule: blanks, "#" and "$" quoted.
+// A name as make reads it in a rule: blanks, "#", ":" and "$" quoted. A line
+// end cannot be quoted; NameOutputs refuses such a name.
 std::string MakeWord(const std::string& name) {
   std::string word;
   for (char c : name) {
-    if (c == ' ' || c == '\t' || c == '#') word += '\\';
+    if (c == ' ' || c == '\t' || c == '#' || c == ':') word += '\\';
     if (c == '$') word += '$';
     word += c;
   }
@@ -47,18 +51,84 @@ void AddOutput(std::string_view role, const std::string& name) {
   state.Outputs.push_back(name);
 }
 
+// A rule names each file on one line: make reads a name with a line end in it
+// as two lines.
+void RefuseLineEndInRule(const std::string& name) {
+  if (name.find_first_of("\r\n") != std::string::npos) {
+    ReportError("The make rule cannot name a file whose name holds a line end: " + name);
+  }
+}
+
+// Opens an output that is written after pass 3 as well as those of pass 3,
+// so that each is known to be no other file of the run before any is written.
+void OpenOutput(platform::ByteWriter& file, std::string_view role, const std::string& name,
+                std::uint32_t create_site, std::uint32_t write_site) {
+  file.Open(name, create_site, write_site);
+  RegisterOpenOutput(role, name, file.Identity());
+}
+
+// Empties the file opened before and writes `text` into it.
+void WriteWhole(platform::ByteWriter& file, std::string_view text) {
+  file.Empty();
+  file.Write(text);
+  file.Close();
+}
+
 }  // namespace
 
 void NameOutputs() {
   state.Outputs.clear();
   if (state.BootSectorMode) {
-    AddOutput("disk image", platform::DriveImageName(state.BootDrive));
+    const std::string image = platform::DriveImageName(state.BootDrive);
+    AddOutput("disk image", image);
+    // The image is written back through the handle it was read from.
+    platform::FileIdentity identity;
+    if (platform::DriveImageIdentity(&identity)) RegisterOpenOutput("disk image", image, identity);
   } else {
     AddOutput("output file", state.OutputName);
   }
   if (state.ListingEnabled) AddOutput("listing", state.ListingName);
   if (!state.DependencyName.empty()) AddOutput("make rule", state.DependencyName);
   if (!state.MapName.empty()) AddOutput("map", state.MapName);
+  if (!state.DependencyName.empty()) {
+    RefuseLineEndInRule(state.Outputs.front());
+    RefuseLineEndInRule(platform::ResolveFileName(state.SourceName));
+  }
+}
+
+void OpenOutputs() {
+  if (state.BeforeOutputsOpen != nullptr) state.BeforeOutputsOpen();
+  ChosenTarget().Open();
+  if (!state.BootSectorMode) {
+    RegisterOpenOutput("output file", state.OutputName, state.Output.Identity());
+  }
+  if (state.ListingEnabled) {
+    OpenOutput(state.Listing, "listing", state.ListingName, site::kListingOpen,
+               site::kListingWrite);
+  }
+  if (!state.DependencyName.empty()) {
+    OpenOutput(state.DependencyFile, "make rule", state.DependencyName, site::kDependencyCreate,
+               site::kDependencyWrite);
+  }
+  if (!state.MapName.empty()) {
+    OpenOutput(state.MapFile, "map", state.MapName, site::kMapCreate, site::kMapWrite);
+  }
+  // Every output is open and none is a file the run reads: now pass 3 empties
+  // its own, and the make rule and the map stay as they are until pass 3 is done.
+  if (!state.BootSectorMode) state.Output.Empty();
+  if (state.ListingEnabled) state.Listing.Empty();
+}
+
+void FinishOutputs() {
+  // These may wait for a FIFO's reader, and a signal to stop ends the wait.
+  if (state.ListingEnabled) state.Listing.Flush();
+  ChosenTarget().Flush();
+  // From here on the run is stopped before any of the final writes or not at
+  // all, so that its exit code says what is on the disk.
+  platform::HoldStops();
+  ChosenTarget().Close();
+  WriteDependencyFile();
+  WriteMapFile();
 }
 
 void WriteDependencyFile() {
@@ -76,10 +146,7 @@ void WriteDependencyFile() {
     rule += MakeWord(include);
     rule += ":\n";
   }
-  platform::ByteWriter file;
-  file.Create(state.DependencyName, site::kDependencyCreate, site::kDependencyWrite);
-  file.Write(rule);
-  file.Close();
+  WriteWhole(state.DependencyFile, rule);
 }
 
 void WriteMapFile() {
@@ -92,18 +159,17 @@ void WriteMapFile() {
   std::stable_sort(labels.begin(), labels.end(), [](const LabelEntry* a, const LabelEntry* b) {
     return a->address < b->address;
   });
-  platform::ByteWriter file;
-  file.Create(state.MapName, site::kMapCreate, site::kMapWrite);
+  std::string map;
   for (const LabelEntry* entry : labels) {
-    file.Write(HexWord(entry->address) + " " + std::string(KindWord(entry->kind)) + " " +
-               std::string(entry->Name()) + "\n");
+    map += HexWord(entry->address) + " " + std::string(KindWord(entry->kind)) + " " +
+           std::string(entry->Name()) + "\n";
   }
   for (const LabelEntry* entry : equates) {
     std::string name(entry->Name());
     name.resize(kLabelNameLimit, ' ');
-    file.Write("     equ  " + name + " " + std::string(state.Labels.EquateText(*entry)) + "\n");
+    map += "     equ  " + name + " " + std::string(state.Labels.EquateText(*entry)) + "\n";
   }
-  file.Close();
+  WriteWhole(state.MapFile, map);
 }
 
 }  // namespace kestral

@@ -14,6 +14,17 @@ namespace kestral {
 /// one of them is a file the run reads or another output.
 void NameOutputs();
 
+/// Pass 3 begins: opens every output, the .COM file first, each without
+/// emptying it, and compares the file its handle has with every file the run
+/// reads and every output opened before it (a clash stops the run, and a file
+/// made here is removed again); then empties the .COM file and the listing.
+void OpenOutputs();
+
+/// Pass 3 has ended without error: flushes the listing and the .COM file, then,
+/// with signals to stop held, closes the .COM file or writes the boot sector
+/// back, and writes the make rule and the map.
+void FinishOutputs();
+
 /// Writes the make rule: the program (or the floppy image) depends on the
 /// source and every DBE/DWE file; each of those also gets an empty rule, so
 /// that a file taken out of the source does not stop make.

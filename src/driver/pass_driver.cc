@@ -106,7 +106,10 @@ int Run(int argc, char** argv) {
     }
     state.BootDrive = drive_a ? 0 : 1;
     ReadBootSector();
-    RegisterInput("disk image", platform::DriveImageName(state.BootDrive));
+    const std::string image = platform::DriveImageName(state.BootDrive);
+    RegisterInput("disk image", image);
+    platform::FileIdentity identity;
+    if (platform::DriveImageIdentity(&identity)) RegisterOpenInput("disk image", image, identity);
     // The sector opens with a short jump; its target is the entry offset.
     state.Origin = static_cast<std::uint16_t>(state.BootSectorImage[1] + 2);
     state.BootSectorMode = true;
@@ -125,8 +128,7 @@ int Run(int argc, char** argv) {
   CollectLabels();
   LocateLabels();
   Assemble();
-  WriteDependencyFile();
-  WriteMapFile();
+  FinishOutputs();
   platform::ConsoleEndLine();
   FlushWarnings();
   platform::ConsoleWrite("Done!");
@@ -250,7 +252,10 @@ int RunKestral(int argc, char** argv) {
   platform::ConsoleQuiet(false);
   ChosenTarget().Abandon();
   state.Listing.Abandon();
+  state.DependencyFile.Abandon();
+  state.MapFile.Abandon();
   state.Source.Close();
+  platform::CloseDriveImage();
   return code;
 }
 

@@ -13,6 +13,7 @@
 #include "core/errors.h"
 #include "core/file_guard.h"
 #include "core/hex_text.h"
+#include "driver/outputs.h"
 #include "encoder/data_directives.h"
 #include "encoder/encode_instruction.h"
 #include "labels/label_passes.h"
@@ -42,6 +43,7 @@ bool TryOpenSource(const std::string& name, int* error) {
   if (*error != 0) return false;
   state.SourceName = name;
   RegisterInput("source", state.SourceName);
+  RegisterOpenInput("source", state.SourceName, state.Source.Stamp(site::kSourceOpen).identity);
   return true;
 }
 
@@ -132,6 +134,8 @@ void LocateLabels() {
   platform::ConsoleStartCounter("Locating labels: ");
   state.LineNumber = 0;
   state.LocationCounter = state.Origin;
+  state.CounterPastEnd = false;
+  state.OutputEnabled = true;  // the bytes counted are to be written, until a "-" line
   for (const Statement& statement : state.Statements) {
     NextStatement(statement);
     if (!state.Fields.Label.empty()) PlaceLabel();
@@ -152,12 +156,9 @@ void Assemble() {
   state.Pass = 3;
   platform::ConsoleStartCounter("Assembling: ");
   state.LineNumber = 0;
-  ChosenTarget().Open();
+  OpenOutputs();
   state.LocationCounter = state.Origin;
   state.OutputEnabled = true;
-  if (state.ListingEnabled) {
-    state.Listing.Create(state.ListingName, site::kListingOpen, site::kListingWrite);
-  }
   for (const Statement& statement : state.Statements) {
     state.OffsetOperands[0].clear();
     state.OffsetOperands[1].clear();
@@ -173,8 +174,6 @@ void Assemble() {
     EncodeInstruction();
     if (state.ListingEnabled) EndListingLine();
   }
-  if (state.ListingEnabled) state.Listing.Flush();
-  ChosenTarget().Close();
 }
 
 void ReadStatement() {

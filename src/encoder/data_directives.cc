@@ -118,7 +118,12 @@ std::uint16_t DataLength(Tail tail, std::string_view operand) {
   if (platform::IncludeFileSize(name, &size) != 0)
     ReportError(std::string(operand) + " does not exist");
   RegisterInput("include file", name);
-  return static_cast<std::uint16_t>(size & 0xFFFF);
+  // No program has room for 64 KB of bytes: the origin is above 0000h.
+  if (size > 0xFFFF) {
+    ReportError("The include file " + name + " holds " + std::to_string(size) +
+                " bytes and cannot fit in the 64 KB address space");
+  }
+  return static_cast<std::uint16_t>(size);
 }
 
 void EmitData(Tail tail, std::string_view operand) {

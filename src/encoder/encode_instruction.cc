@@ -10,6 +10,7 @@
 #include "encoder/groups.h"
 #include "encoder/transfers.h"
 #include "encoder/two_operand.h"
+#include "output/code_target.h"
 
 namespace kestral {
 
@@ -45,6 +46,7 @@ void InstructionLength() {
     if (state.Class == InstructionClass::LoadPointer && form.check != nullptr) form.check();
     ReportError("Illigal combination");
   }
+  CountCodeBytes(length);
   state.LocationCounter = static_cast<std::uint16_t>(state.LocationCounter + length);
 }
 

@@ -3,13 +3,39 @@
 // text, anything else a code label.
 #include "labels/label_passes.h"
 
+#include <span>
 #include <string>
 
 #include "core/assembly_state.h"
 #include "core/errors.h"
+#include "core/tables.h"
+#include "output/code_target.h"
 #include "source/line_reader.h"
 
 namespace kestral {
+namespace {
+
+// A label is a name an operand can use. An operand that names a register
+// means the register, so a label ES would capture every ES of the source, and
+// a bracket, a quote, "+", ",", "(" or ")" ends or splits an operand's name:
+// `[0200]` alone on a line would be a label no operand reaches as it was meant.
+// A lone "-" (the line "- ") stays a label, which JMPS - reaches.
+void RefuseLabelName(std::string_view label) {
+  using Names = std::span<const std::string_view>;
+  for (Names names : {Names(ByteRegisterNames), Names(WordRegisterNames),
+                      Names(SegmentRegisterNames)}) {
+    for (std::string_view name : names) {
+      if (label == name) ReportError("Label " + std::string(label) + " is the name of a register");
+    }
+  }
+  const std::size_t bad = label.find_first_of("[]'\"+,()");
+  if (bad != std::string_view::npos) {
+    ReportError("Label " + std::string(label) + " holds " + label[bad] +
+                ", which no operand name can hold");
+  }
+}
+
+}  // namespace
 
 LabelEntry* FindLabel(std::string_view name) { return state.Labels.Lookup(name); }
 
@@ -18,6 +44,7 @@ LabelEntry* FindLineLabel() { return state.Labels.LookUpLineLabel(state.Fields.L
 void DefineLabel() {
   const LineFields& fields = state.Fields;
   if (fields.Label.size() > kLabelNameLimit) ReportError("Label longer than 8 characters");
+  RefuseLabelName(fields.Label);
   if (state.Labels.Holds(fields.Label)) ReportError("Duplicate label");
   std::string_view mnemonic = fields.Mnemonic;
   LabelKind kind = LabelKind::CodeLabel;
@@ -41,6 +68,7 @@ void DefineLabel() {
 void PlaceLabel() {
   LabelEntry* entry = FindLineLabel();
   if (entry != nullptr && entry->kind != LabelKind::EquateLabel) {
+    CheckLabelRoom();
     entry->address = state.LocationCounter;
   }
 }

@@ -23,6 +23,8 @@ namespace {
 
 // The number of the signal that asks the run to stop; 0 while none came.
 volatile std::sig_atomic_t stop_signal = 0;
+// From the final writes on, a stop no longer stops the run.
+bool stops_held = false;
 
 struct ConsoleState {
   std::string buffer;
@@ -111,14 +113,19 @@ void DrawCounter() {
 }  // namespace
 
 void CheckBreak() {
-  if (stop_signal != 0) {
+  if (stop_signal != 0 && !stops_held) {
     int number = stop_signal;
     stop_signal = 0;
     throw BreakRequested{number};
   }
 }
 
-bool BreakPending() { return stop_signal != 0; }
+bool BreakPending() { return stop_signal != 0 && !stops_held; }
+
+void HoldStops() {
+  CheckBreak();
+  stops_held = true;
+}
 
 StopNotice StopNoticeFor(int signal_number) {
   struct Row {
@@ -244,6 +251,7 @@ void ConsoleReset() {
   console.sink = sink;
   console.errors = errors;
   stop_signal = 0;
+  stops_held = false;
 }
 
 }  // namespace kestral::platform

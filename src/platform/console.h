@@ -37,6 +37,10 @@ void InstallBreakHandler();
 void CheckBreak();
 /// True when such a signal came and CheckBreak has not answered it yet.
 bool BreakPending();
+/// The final writes begin: throws BreakRequested when a signal to stop came,
+/// and from here to the end of the run no signal stops it. A console write
+/// that waits is then given up on such a signal, and the run goes on.
+void HoldStops();
 
 /// What a run stopped by a signal prints after the pass counter, and its exit
 /// code: "^C" and 255 for Ctrl-C; for SIGTERM, SIGHUP and SIGQUIT a line of

@@ -1,49 +1,38 @@
-// Sector access on disk image files. A link named a.img or b.img may point at
-// an image elsewhere or at a real drive's device. Every call opens the image
-// afresh, so each of the driver's attempts is a real attempt at the file.
+// Sector access on disk image files. The run opens its image once and reads
+// and writes the sector through that handle, so a name swapped during the run
+// changes nothing; without it, each call opens the image afresh. Each of the
+// driver's attempts is a real attempt at the file.
 #include "platform/disk.h"
 
-#include <fcntl.h>
-
-#include <cerrno>
-#include <cstdio>
-
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
+#include "platform/file_access.h"
 
 namespace kestral::platform {
+namespace {
 
-const char* DriveImageName(std::uint8_t drive) { return drive == 0 ? "a.img" : "b.img"; }
+// The image the run has open: its drive and handle (-1 while none is).
+struct OpenImage {
+  int drive = -1;
+  int fd = -1;
+};
+OpenImage image;
 
 #ifdef _WIN32
-
-bool ReadSector(std::uint8_t drive, std::uint8_t* sector) {
-  int fd = _open(DriveImageName(drive), _O_RDONLY | _O_BINARY);
-  if (fd < 0) return false;
-  int got = 0;
-  while (got < kSectorSize) {
-    int part = _read(fd, sector + got, kSectorSize - got);
-    if (part <= 0) break;
-    got += part;
-  }
-  _close(fd);
-  return got == kSectorSize;
+int ReadAt(int fd, std::uint8_t* bytes, int count, int at) {
+  if (_lseek(fd, at, SEEK_SET) != at) return -1;
+  return _read(fd, bytes, static_cast<unsigned>(count));
 }
-
-bool WriteSector(std::uint8_t drive, const std::uint8_t* sector) {
-  int fd = _open(DriveImageName(drive), _O_WRONLY | _O_BINARY);
-  if (fd < 0) return false;
-  bool ok = _lseek(fd, 0, SEEK_SET) == 0 && _write(fd, sector, kSectorSize) == kSectorSize &&
-            _commit(fd) == 0;
-  return _close(fd) == 0 && ok;
+bool WriteWhole(int fd, const std::uint8_t* sector) {
+  return _lseek(fd, 0, SEEK_SET) == 0 && _write(fd, sector, kSectorSize) == kSectorSize &&
+         _commit(fd) == 0;
 }
-
 #else
-
-namespace {
+int ReadAt(int fd, std::uint8_t* bytes, int count, int at) {
+  ssize_t got;
+  do {
+    got = pread(fd, bytes, static_cast<std::size_t>(count), at);
+  } while (got < 0 && errno == EINTR);
+  return static_cast<int>(got);
+}
 
 // The data must be on the medium, not only in the system's cache.
 bool FlushToDisk(int fd) {
@@ -57,43 +46,83 @@ bool FlushToDisk(int fd) {
   return result == 0;
 }
 
-}  // namespace
-
-bool ReadSector(std::uint8_t drive, std::uint8_t* sector) {
-  int fd;
-  do {
-    fd = open(DriveImageName(drive), O_RDONLY);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return false;
-  // A device may deliver the sector in pieces; an image that ends first is too short.
-  ssize_t got = 0;
-  while (got < kSectorSize) {
-    ssize_t part = pread(fd, sector + got, static_cast<std::size_t>(kSectorSize - got), got);
-    if (part < 0 && errno == EINTR) continue;
-    if (part <= 0) break;
-    got += part;
-  }
-  close(fd);
-  return got == kSectorSize;
-}
-
-bool WriteSector(std::uint8_t drive, const std::uint8_t* sector) {
-  // No O_CREAT and no O_TRUNC: a missing image is a drive without a disk, and
-  // the rest of an existing image must stay as it is.
-  int fd;
-  do {
-    fd = open(DriveImageName(drive), O_WRONLY);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return false;
-  // One request for the whole sector; a part written counts as a failed attempt.
+// One request for the whole sector; a part written counts as a failed attempt.
+bool WriteWhole(int fd, const std::uint8_t* sector) {
   ssize_t wrote;
   do {
     wrote = pwrite(fd, sector, kSectorSize, 0);
   } while (wrote < 0 && errno == EINTR);
-  bool ok = wrote == kSectorSize && FlushToDisk(fd);
-  return close(fd) == 0 && ok;
+  return wrote == kSectorSize && FlushToDisk(fd);
+}
+#endif
+
+int OpenImageFile(std::uint8_t drive, int flags) {
+  int fd;
+  do {
+    fd = KESTRAL_OPEN(DriveImageName(drive), flags | KESTRAL_BINARY);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
 }
 
+}  // namespace
+
+const char* DriveImageName(std::uint8_t drive) { return drive == 0 ? "a.img" : "b.img"; }
+
+int OpenDriveImage(std::uint8_t drive) {
+  CloseDriveImage();
+  // No O_CREAT and no O_TRUNC: a missing image is a drive without a disk, and
+  // the rest of an existing image must stay as it is. A FIFO is not waited on.
+  int nonblocking = 0;
+#ifdef O_NONBLOCK
+  nonblocking = O_NONBLOCK;
 #endif
+  int fd = OpenImageFile(drive, O_RDWR | nonblocking);
+  if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
+    fd = OpenImageFile(drive, O_RDONLY | nonblocking);
+  }
+  if (fd < 0) return OpenFailureNumber(DriveImageName(drive), errno);
+  if (!IsPlainFile(fd)) {
+    KESTRAL_CLOSE(fd);
+    return TextReader::kNotPlainFile;
+  }
+#if defined(O_NONBLOCK) && defined(F_SETFL)
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+#endif
+  image = {drive, fd};
+  return 0;
+}
+
+bool DriveImageIdentity(FileIdentity* identity) {
+  return image.fd >= 0 && HandleIdentity(image.fd, identity);
+}
+
+void CloseDriveImage() {
+  if (image.fd >= 0) KESTRAL_CLOSE(image.fd);
+  image = {};
+}
+
+bool ReadSector(std::uint8_t drive, std::uint8_t* sector) {
+  const bool own = image.fd >= 0 && image.drive == drive;
+  int fd = own ? image.fd : OpenImageFile(drive, O_RDONLY);
+  if (fd < 0) return false;
+  // A device may deliver the sector in pieces; an image that ends first is too short.
+  int got = 0;
+  while (got < kSectorSize) {
+    int part = ReadAt(fd, sector + got, kSectorSize - got, got);
+    if (part <= 0) break;
+    got += part;
+  }
+  if (!own) KESTRAL_CLOSE(fd);
+  return got == kSectorSize;
+}
+
+bool WriteSector(std::uint8_t drive, const std::uint8_t* sector) {
+  const bool own = image.fd >= 0 && image.drive == drive;
+  int fd = own ? image.fd : OpenImageFile(drive, O_WRONLY);
+  if (fd < 0) return false;
+  bool ok = WriteWhole(fd, sector);
+  if (!own) ok = KESTRAL_CLOSE(fd) == 0 && ok;
+  return ok;
+}
 
 }  // namespace kestral::platform

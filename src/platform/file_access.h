@@ -54,6 +54,12 @@ bool IsDeviceName(std::string_view name);
 FileIdentity IdentityFrom(const BY_HANDLE_FILE_INFORMATION& info);
 #endif
 
+/// The identity of the file open as `fd`; false when it cannot be had.
+bool HandleIdentity(int fd, FileIdentity* identity);
+
+/// True when the file open as `fd` is a plain file.
+bool IsPlainFile(int fd);
+
 /// The folders of `name` matched ignoring case (ResolveFileName); its last
 /// component as given.
 std::string ResolveFolders(const std::string& name);

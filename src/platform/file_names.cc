@@ -137,6 +137,28 @@ bool IdentityOf(const std::string& name, FileIdentity* identity) {
 #endif
 }
 
+bool HandleIdentity(int fd, FileIdentity* identity) {
+#ifdef _WIN32
+  BY_HANDLE_FILE_INFORMATION info;
+  auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+  if (handle == INVALID_HANDLE_VALUE || GetFileInformationByHandle(handle, &info) == 0) {
+    return false;
+  }
+  *identity = IdentityFrom(info);
+  return true;
+#else
+  struct stat info;
+  if (fstat(fd, &info) != 0) return false;
+  *identity = {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+  return true;
+#endif
+}
+
+bool IsPlainFile(int fd) {
+  FileStatus info;
+  return KESTRAL_FSTAT(fd, &info) == 0 && S_ISREG(info.st_mode);
+}
+
 std::string WhereNameLeads(const std::string& name) {
   std::string path = ResolveFileName(name);
 #ifndef _WIN32

@@ -52,10 +52,18 @@ bool Is(const RunFile& file, std::string_view role, const std::string& name) {
   return file.role == role && file.name == name;
 }
 
+// A file the run has open, and the identity its handle gives.
+struct OpenFile {
+  RunFile file;
+  FileIdentity identity;
+};
+
 struct Registry {
   std::vector<RunFile> inputs;
   std::unordered_set<std::string> input_keys;  // role, a zero byte, name
   std::vector<RunFile> outputs;
+  std::vector<OpenFile> open_inputs;
+  std::vector<OpenFile> open_outputs;
 };
 
 Registry registry;
@@ -70,6 +78,13 @@ std::optional<FileClash> AddRunInput(std::string_view role, const std::string& n
     if (Is(output, role, name)) continue;  // written back in place
     if (SameFile(PlaceOf(output.name), place)) {
       return FileClash{output, {std::string(role), name}};
+    }
+  }
+  // An output open already is the file its handle has, whatever its name leads to now.
+  for (const OpenFile& output : registry.open_outputs) {
+    if (Is(output.file, role, name)) continue;
+    if (place.exists && place.file == output.identity) {
+      return FileClash{output.file, {std::string(role), name}};
     }
   }
   std::string key = std::string(role) + '\0' + name;
@@ -91,6 +106,38 @@ std::optional<FileClash> AddRunOutput(std::string_view role, const std::string& 
     if (SameFile(place, PlaceOf(output.name))) return FileClash{added, output};
   }
   registry.outputs.push_back(std::move(added));
+  return std::nullopt;
+}
+
+std::optional<FileClash> AddOpenInput(std::string_view role, const std::string& name,
+                                      FileIdentity identity) {
+  RunFile added{std::string(role), name};
+  for (const OpenFile& output : registry.open_outputs) {
+    if (Is(output.file, role, name)) continue;  // written back in place
+    if (output.identity == identity) return FileClash{output.file, added};
+  }
+  registry.open_inputs.push_back({std::move(added), identity});
+  return std::nullopt;
+}
+
+std::optional<FileClash> AddOpenOutput(std::string_view role, const std::string& name,
+                                       FileIdentity identity) {
+  RunFile added{std::string(role), name};
+  for (const OpenFile& input : registry.open_inputs) {
+    if (Is(input.file, role, name)) continue;  // written back in place
+    if (input.identity == identity) return FileClash{added, input.file};
+  }
+  for (const RunFile& input : registry.inputs) {
+    if (Is(input, role, name)) continue;
+    FileIdentity now;
+    if (IdentityOf(WhereNameLeads(input.name), &now) && now == identity) {
+      return FileClash{added, input};
+    }
+  }
+  for (const OpenFile& output : registry.open_outputs) {
+    if (output.identity == identity) return FileClash{added, output.file};
+  }
+  registry.open_outputs.push_back({std::move(added), identity});
   return std::nullopt;
 }
 

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/files.h"
+
 namespace kestral::platform {
 
 /// A file of the run: what it is to the run ("source", "listing") and its name.
@@ -35,5 +37,19 @@ std::optional<FileClash> AddRunInput(std::string_view role, const std::string& n
 /// output of the same role and name as an input is that input written back in
 /// place (the boot image) and is not compared with it.
 std::optional<FileClash> AddRunOutput(std::string_view role, const std::string& name);
+
+/// Records a file the run has open for reading (the source, the boot image)
+/// by the identity of its handle. Returns an output open for writing that is
+/// that file, if any.
+std::optional<FileClash> AddOpenInput(std::string_view role, const std::string& name,
+                                      FileIdentity identity);
+
+/// Records an output now open for writing, by the identity of its handle, before
+/// anything in it is emptied or written. Returns the input (as it was opened,
+/// or where its name leads now) or the output opened before that is that file,
+/// if any. This comparison decides: a link made since the names were compared
+/// cannot redirect the write.
+std::optional<FileClash> AddOpenOutput(std::string_view role, const std::string& name,
+                                       FileIdentity identity);
 
 }  // namespace kestral::platform

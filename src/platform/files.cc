@@ -4,6 +4,9 @@
 // file_names.cc's, the source text text_reader.cc's.
 #include "platform/files.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "platform/console.h"
 #include "platform/failures.h"
 #include "platform/file_access.h"
@@ -88,10 +91,33 @@ int OpenForReading(const std::string& name, int* fd) {
 
 // ---- ByteWriter ----
 
+namespace {
+
+// Removes the file the run made under `name` and that is still `made`: the
+// file itself, where the name's links lead, never a link on the way.
+void RemoveMadeFile(const std::string& name, FileIdentity made) {
+#ifdef _WIN32
+  FileIdentity named;
+  if (IdentityOf(name, &named) && named == made) std::remove(name.c_str());
+#else
+  char* real = realpath(name.c_str(), nullptr);
+  if (real == nullptr) return;
+  struct stat info;
+  if (lstat(real, &info) == 0 && S_ISREG(info.st_mode) &&
+      FileIdentity{static_cast<std::uint64_t>(info.st_dev),
+                   static_cast<std::uint64_t>(info.st_ino)} == made) {
+    unlink(real);
+  }
+  std::free(real);
+#endif
+}
+
+}  // namespace
+
 ByteWriter::~ByteWriter() { Abandon(); }
 
-void ByteWriter::Create(const std::string& name, std::uint32_t create_site,
-                        std::uint32_t write_site) {
+void ByteWriter::Open(const std::string& name, std::uint32_t create_site,
+                      std::uint32_t write_site) {
   Abandon();
   int mode = KESTRAL_BINARY;
 #ifdef _WIN32
@@ -101,17 +127,57 @@ void ByteWriter::Create(const std::string& name, std::uint32_t create_site,
   // The folders are matched ignoring case, as the source's were; the file
   // itself is created under its name as given (SUB/HELLO.COM beside sub/hello.asm).
   std::string actual = ResolveFolders(name);
+  // Nothing is emptied here: the file is first opened as it is, and made only
+  // when it does not exist, so that the run can tell which file it has.
+  bool made = false;
   int handle;
   for (;;) {
-    handle = KESTRAL_OPEN(actual.c_str(), O_WRONLY | O_CREAT | O_TRUNC | mode, KESTRAL_CREATE_MODE);
+    handle = KESTRAL_OPEN(actual.c_str(), O_WRONLY | mode);
+    if (handle < 0 && errno == ENOENT) {
+      handle = KESTRAL_OPEN(actual.c_str(), O_WRONLY | O_CREAT | mode, KESTRAL_CREATE_MODE);
+      made = handle >= 0;
+    }
     if (handle >= 0 || errno != EINTR) break;
     CheckBreak();  // a FIFO without a reader waits; a signal to stop ends the wait
   }
   if (handle < 0) throw RuntimeFailure{OpenFailureNumber(actual, errno), create_site};
   fd_ = handle;
+  name_ = actual;
+  // A name that did not exist may have met a file made meanwhile: only an empty
+  // file counts as made here, so that no one else's bytes are ever removed.
+  FileStatus info;
+  made_ = made && KESTRAL_FSTAT(handle, &info) == 0 && info.st_size == 0;
+  emptied_ = false;
+  create_site_ = create_site;
   write_site_ = write_site;
   buffer_.assign(kFlushSize, 0);
   used_ = 0;
+}
+
+FileIdentity ByteWriter::Identity() const {
+  FileIdentity identity;
+  if (!HandleIdentity(fd_, &identity)) throw RuntimeFailure{io_error::kGeneralFailure, create_site_};
+  return identity;
+}
+
+void ByteWriter::Empty() {
+  emptied_ = true;
+  if (!IsPlainFile(fd_)) return;
+#ifdef _WIN32
+  if (_chsize_s(fd_, 0) != 0) throw RuntimeFailure{ErrorNumberFromErrno(errno), create_site_};
+#else
+  int result;
+  do {
+    result = ftruncate(fd_, 0);
+  } while (result != 0 && errno == EINTR);
+  if (result != 0) throw RuntimeFailure{ErrorNumberFromErrno(errno), create_site_};
+#endif
+}
+
+void ByteWriter::Create(const std::string& name, std::uint32_t create_site,
+                        std::uint32_t write_site) {
+  Open(name, create_site, write_site);
+  Empty();
 }
 
 // A piece larger than the room left goes in whole and out at once.
@@ -163,9 +229,13 @@ void ByteWriter::Close() {
 void ByteWriter::Abandon() {
   if (fd_ < 0) return;
   FlushBuffer(/*checked=*/false);
+  FileIdentity opened;
+  const bool remove = made_ && !emptied_ && HandleIdentity(fd_, &opened);
   KESTRAL_CLOSE(fd_);
+  if (remove) RemoveMadeFile(name_, opened);
   fd_ = -1;
   used_ = 0;
+  made_ = false;
 }
 
 // ---- include files ----

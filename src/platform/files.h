@@ -140,7 +140,17 @@ class ByteWriter {
   ByteWriter& operator=(const ByteWriter&) = delete;
   ~ByteWriter();
 
-  /// Creates or empties the file; a failure ends the run with the report at `site`.
+  /// Opens the file for writing, making it when it does not exist, and empties
+  /// nothing: Identity tells which file it is before anything in it is lost. A
+  /// FIFO without a reader waits, and a signal to stop ends the wait; a failure
+  /// ends the run with the report at `create_site`.
+  void Open(const std::string& name, std::uint32_t create_site, std::uint32_t write_site);
+  /// The identity of the open file, taken from its handle.
+  FileIdentity Identity() const;
+  /// Empties the open file, if it is a plain file (a FIFO or a device holds
+  /// nothing to empty); a failure ends the run.
+  void Empty();
+  /// Open and Empty at once.
   void Create(const std::string& name, std::uint32_t create_site, std::uint32_t write_site);
   void Write(const void* data, std::size_t size) {
     // The usual piece, a byte of code or a listing line, is copied in here.
@@ -158,7 +168,8 @@ class ByteWriter {
   /// Flushes and closes; a failure ends the run with the report.
   void Close();
   /// Flushes what it can and closes, reporting nothing (used on every early way
-  /// out); a write that a signal interrupts is given up.
+  /// out); a write that a signal interrupts is given up. A file that Open made
+  /// and that was never emptied is removed again, when its name still leads to it.
   void Abandon();
   bool IsOpen() const { return fd_ >= 0; }
 
@@ -169,6 +180,10 @@ class ByteWriter {
   void FlushBuffer(bool checked);
 
   int fd_ = -1;
+  std::string name_;       // as opened, its folders matched ignoring case
+  bool made_ = false;      // Open made the file
+  bool emptied_ = false;   // Empty has run: the file is the run's own now
+  std::uint32_t create_site_ = 0;
   std::uint32_t write_site_ = 0;
   std::vector<unsigned char> buffer_;  // its size is the room; the first used_ bytes wait
   std::size_t used_ = 0;

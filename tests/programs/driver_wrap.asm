@@ -1,5 +1,6 @@
 ; kestral driver_wrap.asm P
-; in a .COM program the address wraps from FFFF to 0000 without a message
+; a .COM program ends at FFFF: without labels, pass 3 stops at the word that
+; would pass it, after the opcode at FFFE
  DS FEFE
  MOV AX,1234
  NOP

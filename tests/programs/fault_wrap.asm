@@ -1,6 +1,7 @@
 ; kestral fault_wrap.asm P
-; Labels past FFFF wrap to 0000: pass 2 places them there, pass 3 finds them
-; there, and jumps, calls and OFFSET( across the wrap are 16-bit differences.
+; After a "-" line addresses are counted on, and may pass FFFF, but no label
+; is placed past the end of a .COM program: LAST lands on FFFF, WRAPPED would
+; land on 10000h and stops pass 2 before any file is written.
 START:   JMP LAST
          CALL WRAPPED
          DW OFFSET(LAST)

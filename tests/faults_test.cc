@@ -31,6 +31,7 @@
 #include "core/assembly_state.h"
 #include "driver/error_report.h"
 #include "platform/console.h"
+#include "platform/disk.h"
 #include "test_support.h"
 
 namespace kestral {
@@ -38,6 +39,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using testing::AssemblerTest;
+using testing::ErrorMessageIn;
+using testing::RunResult;
 using testing::ToHex;
 
 // The sanitizer builds run every test, but some twenty times slower: the big
@@ -699,6 +702,132 @@ TEST_F(FaultTest, NoMemoryForLabels) {
       << console;
   EXPECT_EQ(console.find("Assembling NOT completed"), std::string::npos);
   ExpectNoCrashText(console);
+}
+
+// The folder changes at a known point of the run: right before pass 3 opens
+// the outputs, long after the names were compared. A test hook of the state
+// makes the change there; every file is compared before and after the run.
+class HandleRuleTest : public AssemblerTest {
+ protected:
+  void TearDown() override {
+    state.BeforeOutputsOpen = nullptr;
+    state.WriteSector = nullptr;
+    AssemblerTest::TearDown();
+  }
+};
+
+struct LateLink {
+  const char* what;
+  std::vector<std::string> args;
+  void (*change)();
+  const char* message;
+};
+
+const LateLink kLateLinks[] = {
+    {"make rule linked to the source", {"-MD", "h.d", "T.ASM"},
+     [] { std::filesystem::create_symlink("T.ASM", "h.d"); },
+     "The make rule h.d would overwrite the source T.ASM"},
+    {".COM file linked to the source", {"T.ASM"},
+     [] { std::filesystem::create_symlink("T.ASM", "T.COM"); },
+     "The output file T.COM would overwrite the source T.ASM"},
+    {"listing linked to the source", {"T.ASM", "P"},
+     [] { std::filesystem::create_symlink("T.ASM", "prn"); },
+     "The listing prn would overwrite the source T.ASM"},
+    {"map a hard link of an include file", {"--map", "T.map", "T.ASM"},
+     [] { std::filesystem::create_hard_link("INC.BIN", "T.map"); },
+     "The map T.map would overwrite the include file INC.BIN"},
+    {"make rule linked to the .COM file made just now", {"-MD", "h.d", "T.ASM"},
+     [] { std::filesystem::create_symlink("T.COM", "h.d"); },
+     "The make rule h.d would overwrite the output file T.COM"},
+};
+
+TEST_F(HandleRuleTest, LinkMadeDuringTheRunIsCaughtOnTheHandle) {
+  const std::string source = "S: MOV AX,1\nDBE INC.BIN\n";
+  for (const LateLink& row : kLateLinks) {
+    SCOPED_TRACE(row.what);
+    for (const char* name : {"h.d", "T.COM", "prn", "T.map", "INC.BIN"}) {
+      std::filesystem::remove(name);
+    }
+    WriteFile("T.ASM", source);
+    WriteFile("INC.BIN", "DATA");
+    static void (*change)();
+    change = row.change;
+    state.BeforeOutputsOpen = [] { change(); };
+    RunResult result = Run(row.args);
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(ErrorMessageIn(result.console), row.message) << result.console;
+    // Nothing was written: the inputs hold what they held, and the .COM file
+    // the run made for itself is gone again.
+    EXPECT_EQ(ReadFile("T.ASM"), source);
+    EXPECT_EQ(ReadFile("INC.BIN"), "DATA");
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status("T.COM")) &&
+                 !std::filesystem::is_symlink("T.COM"));
+  }
+}
+
+// The boot image is opened once: a name swapped during the run changes nothing,
+// and a sector another program changed meanwhile is not overwritten.
+std::string BootImage(char fill) {
+  std::string image(1024, fill);
+  image[0] = '\xEB';
+  image[1] = '\x3C';
+  image[2] = '\x90';
+  return image;
+}
+
+TEST_F(HandleRuleTest, ImageIsWrittenThroughTheHandleItWasReadFrom) {
+  const std::string image = BootImage('i'), other = BootImage('o');
+  std::string patched = image;
+  patched[0x3E] = '\x90';
+  // a.img swapped for a link to the source: the source stays, the image read is patched
+  WriteFile("a.img", image);
+  WriteFile("T.ASM", " NOP\n");
+  state.BeforeOutputsOpen = [] {
+    std::filesystem::rename("a.img", "first.img");
+    std::filesystem::create_symlink("T.ASM", "a.img");
+  };
+  RunResult result = Run({"T.ASM", "B:A"});
+  EXPECT_EQ(result.exit_code, 0) << result.console;
+  EXPECT_EQ(ReadFile("T.ASM"), " NOP\n");
+  EXPECT_EQ(ReadFile("first.img"), patched);
+  // another image put in its place keeps its own boot sector
+  std::filesystem::remove("a.img");
+  WriteFile("a.img", image);
+  WriteFile("other.img", other);
+  state.BeforeOutputsOpen = [] { std::filesystem::rename("other.img", "a.img"); };
+  result = Run({"T.ASM", "B:A"});
+  EXPECT_EQ(result.exit_code, 0) << result.console;
+  EXPECT_EQ(ReadFile("a.img"), other);
+  // the sector changed on the disk during the run: the change is kept
+  WriteFile("a.img", image);
+  state.BeforeOutputsOpen = [] {
+    std::fstream file("a.img", std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(3);
+    file << "NEWNAME ";
+  };
+  result = Run({"T.ASM", "B:A"});
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_EQ(ErrorMessageIn(result.console), "The boot sector of a.img changed during the assembly");
+  std::string changed = image;
+  changed.replace(3, 8, "NEWNAME ");
+  EXPECT_EQ(ReadFile("a.img"), changed);
+}
+
+// A signal during the final writes does not stop the run: the image, the make
+// rule and the map are all written, and the exit code says so.
+TEST_F(HandleRuleTest, StopDuringTheFinalWritesIsHeld) {
+  WriteFile("a.img", BootImage('i'));
+  WriteFile("T.ASM", "S: NOP\n");
+  state.WriteSector = [](std::uint8_t drive, std::uint8_t* sector) {
+    raise(SIGTERM);
+    return platform::WriteSector(drive, sector);
+  };
+  RunResult result = Run({"-MD", "T.d", "--map", "T.map", "T.ASM", "B:A"});
+  EXPECT_EQ(result.exit_code, 0) << result.console;
+  EXPECT_EQ(LastLine(result.console), "Done!");
+  EXPECT_EQ(ReadFile("a.img")[0x3E], '\x90');
+  EXPECT_EQ(ReadFile("T.d"), "a.img: T.ASM\n");
+  EXPECT_EQ(ReadFile("T.map"), "003E code S\n");
 }
 
 // Sources the fuzzer found faults with, each reduced to its core, with the bytes

@@ -47,6 +47,11 @@ source a device|:|/dev/zero|-|1|The source /dev/zero is not a plain file|
 include file in a missing folder, no labels|printf 'NOP\nDBE NODIR/FOO\n' > y.asm|y.asm|-|3|Runtime error 003 at 0004:0010.|y.COM
 .COM file a link into a missing folder|ln -s nodir/sub/f x.COM|x.asm|-|3|Runtime error 003 at 0002:0010.|
 include file missing, no labels|printf 'NOP\nDBE FOO\n' > y.asm|y.asm|-|2|Runtime error 002 at 0004:0010.|y.COM
+make rule at the end of a chain of 17 links to the .COM file|for i in $(seq 1 16); do ln -s c$i c$((i-1)); done; ln -s x.COM c16|-MD c0 x.asm|-|1|The make rule c0 would overwrite the output file x.COM|
+listing a link to the .COM file behind a case variant|echo x > Y.LST; ln -s x.COM y.lst|-l y.lst x.asm|-|1|The listing y.lst would overwrite the output file x.COM|
+disk image a FIFO|mkfifo a.img|x.asm B:A|-|1|The disk image a.img is not a plain file|
+source in a missing folder|:|nodir/t.asm|-|1|File not found|
+listing whose last write fails|:|-l /dev/full x.asm|-|101|Runtime error 101 at 0003:0020.|x.COM
 console without a reader|:|x.asm P|closed|160||x.COM prn
 listing and .COM beside an unrelated link|printf 'DATA' > inc.bin; ln -s inc.bin other|x.asm P|-|0|Done!|x.COM prn
 disk image written back|image a.img|x.asm B:A|-|0|Done!|a.img
@@ -68,12 +73,12 @@ while IFS='|' read -r name setup args console rc line changes; do
   snapshot "$work/run" > "$work/before"
   read -r -a argv <<< "$args"
   case "$console" in
-    pipe) (cd "$work/run" && printf "$source_text" | timeout 20 "$kestral" "${argv[@]}" > "$work/console" 2>&1
+    pipe) (cd "$work/run" && printf "$source_text" | timeout -k 5 20 "$kestral" "${argv[@]}" > "$work/console" 2>&1
            echo $? > "$work/rc") ;;
-    closed) (cd "$work/run" && timeout 20 perl -e 'pipe(R, W) or die; close R; open(STDOUT, ">&W") or die;
+    closed) (cd "$work/run" && timeout -k 5 20 perl -e 'pipe(R, W) or die; close R; open(STDOUT, ">&W") or die;
              $SIG{PIPE} = "DEFAULT"; exec @ARGV or die' "$kestral" "${argv[@]}" 2> "$work/console" < /dev/null
              echo $? > "$work/rc") ;;
-    *) (cd "$work/run" && timeout 20 "$kestral" "${argv[@]}" > "$work/console" 2>&1 < /dev/null
+    *) (cd "$work/run" && timeout -k 5 20 "$kestral" "${argv[@]}" > "$work/console" 2>&1 < /dev/null
         echo $? > "$work/rc") ;;
   esac
   snapshot "$work/run" > "$work/after"

@@ -30,8 +30,8 @@ void RefuseLabelName(std::string_view label) {
   }
   const std::size_t bad = label.find_first_of("[]'\"+,()");
   if (bad != std::string_view::npos) {
-    ReportError("Label " + std::string(label) + " holds " + label[bad] +
-                ", which no operand name can hold");
+    ReportError("Label " + std::string(label) +
+                " cannot be named in an operand: it holds the character " + label[bad]);
   }
 }
 

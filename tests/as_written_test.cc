@@ -107,6 +107,7 @@ TEST_F(AsWritten, DataItemsAfterACommaAreRefused) {
       {"DB 1,", "Items are separated by blanks, not commas", 1, 3},
       {"DB 1, ; nothing after it", "Items are separated by blanks, not commas", 1, 3},
       {"DBE F,G", "A file name ends the statement: no comma after it", 1, 3},
+      {"DWE F,5", "A file name ends the statement: no comma after it", 1, 3},
       // A comma between quotes is a character, and one in the comment is no item.
       {"DB 'a,b' 0", "61 2C 62 00"},
       {"L: DB 1 ; one, two", "01"},
@@ -134,6 +135,11 @@ TEST_F(AsWritten, ATailAfterOffsetMustAddOrSubtract) {
       {"L: NOP\nMOV AX,OFFSET(L) 2", "Only + or - may follow OFFSET(NAME): OFFSET(L) 2", 2, 2},
       {"MOV AX,[OFFSET(L)*2]\nL: NOP", "Only + or - may follow OFFSET(NAME): [OFFSET(L)*2]", 1,
        2},
+      // A tail of one character is refused too, bare and as a DB item.
+      {"MOV AX,OFFSET(L)*\nL: NOP", "Only + or - may follow OFFSET(NAME): OFFSET(L)*", 1, 2},
+      {"MOV AX,OFFSET(L)/\nL: NOP", "Only + or - may follow OFFSET(NAME): OFFSET(L)/", 1, 2},
+      {"DB OFFSET(L)*\nL:", "Only + or - may follow OFFSET(NAME): OFFSET(L)*", 1, 2},
+      {"DB OFFSET(L)/\nL:", "Only + or - may follow OFFSET(NAME): OFFSET(L)/", 1, 2},
       {"MOV AX,OFFSET(L)+2\nL: NOP", "B8 05 01 90"},
       {"MOV AX,OFFSET(L)-2\nL: NOP", "B8 01 01 90"},
   };
@@ -163,6 +169,40 @@ TEST_F(AsWritten, ListingAndReportShowTheLineAsRead) {
   RunResult result = Assemble("MOV AX,[BX+12+34] ; two");
   EXPECT_NE(result.console.find("Error in line 1:\nMOV AX,[BX+12+34] \n"), std::string::npos)
       << result.console;
+}
+
+// A label is a name an operand can use: a register's name would capture every
+// operand of that name, and a bracket, a quote, "+", ",", "(" or ")" ends or
+// splits an operand. Such a label stops pass 1 on its line.
+TEST_F(AsWritten, ALabelIsANameAnOperandCanUse) {
+  constexpr Row kRefused[] = {
+      {"ES MOV AX,[BX]", "Label ES is the name of a register", 1, 2},
+      {"NOP\nAL: NOP", "Label AL is the name of a register", 2, 2},
+      {"DX DW 1", "Label DX is the name of a register", 1, 2},
+      {"[0200]\nJMP [0200]",
+       "Label [0200] cannot be named in an operand: it holds the character [", 1, 2},
+      {"A]: NOP", "Label A] cannot be named in an operand: it holds the character ]", 1, 2},
+      {"A+B: NOP", "Label A+B cannot be named in an operand: it holds the character +", 1, 2},
+      {"A,B NOP", "Label A,B cannot be named in an operand: it holds the character ,", 1, 2},
+      {"F(X): NOP", "Label F(X) cannot be named in an operand: it holds the character (", 1, 2},
+      {"X): NOP", "Label X) cannot be named in an operand: it holds the character )", 1, 2},
+      {"A\"B: NOP", "Label A\"B cannot be named in an operand: it holds the character \"", 1, 2},
+  };
+  ExpectRows(kRefused);
+  for (const Row& row : kRefused) {
+    SCOPED_TRACE(row.source);
+    EXPECT_NE(Assemble(row.source).console.find("Searching for labels: " +
+                                                std::to_string(row.line) + "\nLabel "),
+              std::string::npos);
+  }
+  constexpr Row kKept[] = {
+      // the line "- " is a label named "-", which JMPS - reaches
+      {"- \nJMPS -", "EB FE"},
+      {"ES:\nMOV AX,[BX]", "26 8B 07"},
+      {"AXE: NOP\nJMP AXE", "90 E9 FC FF"},
+      {"ESC1 DB 1\nMOV AL,ESC1", "01 8A 06 00 01"},
+  };
+  ExpectRows(kKept);
 }
 
 }  // namespace

@@ -230,6 +230,8 @@ TEST_F(BootSectorTest, BytesGoUpTo511AndWordsStartUpTo510) {
       // After a "-" line nothing is stored, but a word beyond the sector still stops.
       {"NOP\n-\nDS 5C1\nNOP", 0, "90", ""},
       {"NOP\n-\nDS 5C1\nDW 1", 0, "", "Too many bytes for boot sector"},
+      {"NOP\n-\nDS 1BF\nDW 1", 0, "90", ""},  // a word at 510
+      {"NOP\n-\nDS 1C0\nDW 1", 0, "", "Too many bytes for boot sector"},  // a word at 511
   };
   const Bytes image = PatternImage(512);
   for (const Case& row : kCases) {

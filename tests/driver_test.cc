@@ -176,6 +176,17 @@ TEST_F(RunKestralTest, FindsTheSourceAndNamesTheOutput) {
   }
 }
 
+// Several files match the name ignoring case, none exactly: the first in
+// byte order is the source.
+TEST_F(RunKestralTest, FirstOfSeveralCaseVariantsIsAssembled) {
+  WriteFile("t.asm", " INT 3\n");
+  WriteFile("T.asm", " NOP\n");
+  WriteFile("t.Asm", " HLT\n");
+  RunResult result = Run({"T.ASM"});
+  EXPECT_EQ(result.exit_code, 0) << result.console;
+  EXPECT_EQ(ReadFile("T.COM"), "\x90");
+}
+
 TEST_F(RunKestralTest, ExtensionIsAddedEvenAfterAnotherOne) {
   WriteFile("PROG.ASM", " NOP\n");
   WriteFile("PROG.TXT.ASM", " CMC\n");

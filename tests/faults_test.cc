@@ -468,6 +468,55 @@ TEST_F(FaultTest, SignalsStopARunThatWaits) {
   }
 }
 
+// Two signals come while the run is held (SIGSTOP), before it can answer
+// either: the first one sent is the one answered. A signal ignored when the
+// run starts, as nohup leaves SIGHUP, stays ignored.
+TEST_F(FaultTest, FirstStopIsAnsweredAndAnIgnoredOneStaysIgnored) {
+  if (!WaitChannelsShown()) GTEST_SKIP() << "/proc shows no wait channels";
+  WriteFile("T.ASM", "S: NOP\n");
+  {
+    std::filesystem::remove("T.COM");
+    FifoOutput com("T.COM");
+    Child child({"T.ASM"});
+    ASSERT_TRUE(FifoOutput::AwaitOpen(child));
+    kill(child.pid(), SIGSTOP);
+    kill(child.pid(), SIGTERM);
+    kill(child.pid(), SIGINT);
+    kill(child.pid(), SIGCONT);
+    EXPECT_EQ(child.Wait(), 143);
+    EXPECT_EQ(LastLine(Console()), "Stopped by SIGTERM");
+  }
+  std::filesystem::remove("T.COM");
+  FifoOutput com("T.COM");
+  Child child({"T.ASM"}, [] { signal(SIGHUP, SIG_IGN); });
+  ASSERT_TRUE(FifoOutput::AwaitOpen(child));
+  kill(child.pid(), SIGHUP);
+  com.Open();
+  EXPECT_EQ(com.ReadAll(), "\x90");
+  EXPECT_EQ(child.Wait(), 0);
+  EXPECT_EQ(LastLine(Console()), "Done!");
+}
+
+// A make rule made a link to the source while the run goes on (here while
+// pass 3 waits to open the .COM file, a FIFO): the run stops before anything
+// is written, and the source keeps every byte.
+TEST_F(FaultTest, MakeRuleLinkedToTheSourceDuringTheRun) {
+  if (!WaitChannelsShown()) GTEST_SKIP() << "/proc shows no wait channels";
+  const std::string source = "S: MOV AX,1\nINT 20\n";
+  WriteFile("huge.asm", source);
+  FifoOutput com("huge.COM");
+  Child child({"-MD", "h.d", "huge.asm"});
+  ASSERT_TRUE(FifoOutput::AwaitOpen(child));
+  std::filesystem::create_symlink("huge.asm", "h.d");
+  com.Open();
+  EXPECT_EQ(com.ReadAll(), "");
+  EXPECT_EQ(child.Wait(), 1);
+  EXPECT_NE(Console().find("\nThe make rule h.d would overwrite the source huge.asm\n"),
+            std::string::npos)
+      << Console();
+  EXPECT_EQ(ReadFile("huge.asm"), source);
+}
+
 // Ctrl-C at an unknown moment of a long pass 3 over an ordinary file: the
 // listing holds every line before the one the counter shows.
 TEST_F(FaultTest, CtrlCDuringALongAssembly) {
@@ -653,6 +702,26 @@ const AddressEndCase kAddressEndCases[] = {
      -1},
     {"S: NOP\n-\n DS FEFE\nE: NOP\n", 0, "Done!", 1},
 };
+
+// An include file of 64 KB or more cannot fit: its size is not taken modulo
+// 10000h but refused with its name, whatever the size.
+TEST_F(FaultTest, IncludeFileThatCannotFitIsRefused) {
+  for (std::size_t size : {std::size_t{65536}, std::size_t{65537}, std::size_t{131072}}) {
+    SCOPED_TRACE(size);
+    WriteFile("BIG.BIN", std::string(size, 'x'));
+    WriteFile("T.ASM", "S: DBE BIG.BIN\n");
+    EXPECT_EQ(RunToEnd({"T.ASM"}), 1);
+    EXPECT_NE(Console().find("\nThe include file BIG.BIN holds " + std::to_string(size) +
+                             " bytes and cannot fit in the 64 KB address space\n"),
+              std::string::npos)
+        << Console();
+    EXPECT_FALSE(FileExists("T.COM"));
+  }
+  // Without labels pass 3 meets it, and stops at the end of the program.
+  WriteFile("T.ASM", " DBE BIG.BIN\n");
+  EXPECT_EQ(RunToEnd({"T.ASM"}), 1);
+  EXPECT_EQ(ReadFile("T.COM"), std::string(0xFF00, 'x'));
+}
 
 TEST_F(FaultTest, ComProgramEndsAtFFFF) {
   for (const AddressEndCase& row : kAddressEndCases) {

@@ -437,6 +437,31 @@ TEST_F(OptionsTest, RuleAndMapAreWrittenOnlyWhenDone) {
   EXPECT_FALSE(FileExists("T.d"));
   EXPECT_FALSE(FileExists("T.map"));
   EXPECT_EQ(ReadFile("T.COM"), "\x90");  // the partial program stays, as always
+  // Both are open from the start of pass 3 on, and emptied only when it is done.
+  WriteFile("T.d", "OLD RULE");
+  WriteFile("T.map", "OLD MAP");
+  EXPECT_EQ(Run({"-MD", "T.d", "--map", "T.map", "T.ASM"}).exit_code, 1);
+  EXPECT_EQ(ReadFile("T.d"), "OLD RULE");
+  EXPECT_EQ(ReadFile("T.map"), "OLD MAP");
+}
+
+TEST_F(OptionsTest, DependencyRuleQuotesWhatMakeCanReadAndRefusesTheRest) {
+  WriteFile("A:B", "\x01");
+  WriteFile("T.ASM", " DBE A:B\n");
+  ASSERT_EQ(Run({"-MD", "T.d", "T.ASM"}).exit_code, 0);
+  EXPECT_EQ(ReadFile("T.d"), "T.COM: T.ASM A\\:B\n\nA\\:B:\n");
+  // make reads a name with a line end as two lines: such a rule is refused
+  // before pass 1, and nothing is written.
+  WriteFile("n\nl.asm", " NOP\n");
+  RunResult result = Run({"-MD", "n.d", "n\nl.asm"});
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_NE(result.console.find("\nThe make rule cannot name a file whose name holds a line end: "
+                                "n\nl.COM\n"),
+            std::string::npos)
+      << result.console;
+  EXPECT_EQ(result.console.find("Searching"), std::string::npos);
+  EXPECT_FALSE(FileExists("n.d"));
+  EXPECT_FALSE(FileExists("n\nl.COM"));
 }
 
 // No output may be a file the run reads or another output, whatever name or

@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <random>
 #include <regex>
@@ -144,6 +145,14 @@ std::string WaitChannel(pid_t pid) {
   std::string text;
   std::getline(wchan, text);
   return text;
+}
+
+// The state letter /proc shows for a process: R running, S sleeping, T stopped.
+char ProcessState(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  std::size_t close = text.rfind(')');
+  return close == std::string::npos || close + 2 >= text.size() ? '?' : text[close + 2];
 }
 
 bool WaitChannelsShown() { return std::filesystem::exists("/proc/self/wchan"); }
@@ -480,6 +489,12 @@ TEST_F(FaultTest, FirstStopIsAnsweredAndAnIgnoredOneStaysIgnored) {
     Child child({"T.ASM"});
     ASSERT_TRUE(FifoOutput::AwaitOpen(child));
     kill(child.pid(), SIGSTOP);
+    // Both signals must find the run stopped, so neither is answered before the other comes.
+    Clock::time_point deadline = Clock::now() + kDeadline;
+    while (ProcessState(child.pid()) != 'T' && Clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    ASSERT_EQ(ProcessState(child.pid()), 'T');
     kill(child.pid(), SIGTERM);
     kill(child.pid(), SIGINT);
     kill(child.pid(), SIGCONT);

@@ -4,6 +4,8 @@
 // driver's attempts is a real attempt at the file.
 #include "platform/disk.h"
 
+#include <cstdio>
+
 #include "platform/file_access.h"
 
 namespace kestral::platform {

@@ -512,6 +512,22 @@ TEST_F(FaultTest, FirstStopIsAnsweredAndAnIgnoredOneStaysIgnored) {
   EXPECT_EQ(LastLine(Console()), "Done!");
 }
 
+// A stop while pass 3 opens the outputs (here the make rule, a FIFO without
+// a reader): nothing is written, the map is not made, and the .COM file the
+// run had just made is removed again.
+TEST_F(FaultTest, StopWhileTheOutputsOpenWritesNothing) {
+  if (!WaitChannelsShown()) GTEST_SKIP() << "/proc shows no wait channels";
+  WriteFile("T.ASM", "S: NOP\n");
+  FifoOutput rule("T.d");
+  Child child({"-MD", "T.d", "--map", "T.map", "T.ASM"});
+  ASSERT_TRUE(FifoOutput::AwaitOpen(child));
+  kill(child.pid(), SIGTERM);
+  EXPECT_EQ(child.Wait(), 143);
+  EXPECT_EQ(LastLine(Console()), "Stopped by SIGTERM");
+  EXPECT_FALSE(FileExists("T.map"));
+  EXPECT_FALSE(FileExists("T.COM"));
+}
+
 // A make rule made a link to the source while the run goes on (here while
 // pass 3 waits to open the .COM file, a FIFO): the run stops before anything
 // is written, and the source keeps every byte.

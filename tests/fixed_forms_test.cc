@@ -243,7 +243,8 @@ TEST_F(EncodeStackOp, OperandsWithoutForm) {
   constexpr StopCase kStops[] = {
       {"PUSH AL", 3, "Cannot push registerbytes"},
       {"POP BH", 3, "Cannot push registerbytes"},
-      {"L: PUSH AL", 2, "Illigal combination"},
+      {"L: PUSH AL", 2, "Cannot push registerbytes"},  // the same message after a label
+      {"L: POP BH", 2, "Cannot push registerbytes"},
       {"PUSH 5", 3, "Can't create code"},
       {"L: PUSH 5", 2, "Illigal combination"},
       {"PUSH", 3, "Can't create code"},

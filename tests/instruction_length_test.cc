@@ -271,7 +271,7 @@ TEST_F(InstructionLength, RejectsWhatFitsNoForm) {
       {"L: MOV [BX],5", 2, "Illigal combination"},
       {"L: MOV AL,AX", 2, "Illigal combination"},
       {"L: INC [BX]", 2, "Illigal combination"},
-      {"L: PUSH AL", 2, "Illigal combination"},
+      {"L: PUSH AL", 2, "Cannot push registerbytes"},  // as without a label, one pass later
       {"L: PUSH 5", 2, "Illigal combination"},
       {"L: MOV AX,[BX+SI+DI]", 2, "To many identifiers in adress"},
       {"L: MOV AX,[BX+Q]", 2, "Undefinied label: Q"},

@@ -36,6 +36,7 @@ TEST(NearMnemonic, FirstMnemonicOneEditAway) {
       {"MOV", ""},   // a mnemonic itself
       {"JX", ""},    // too short to guess
       {"START", ""}, {"COUNT", ""},
+      {"LOOP1", ""}, {"INC2", ""}, {"TEST1", ""},  // numbered labels
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.word);

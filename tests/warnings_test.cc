@@ -43,6 +43,7 @@ const WarnCase kWarnCases[] = {
     {"CPUID\n",               "",               "CPUID alone on a line is a label: it is an instruction of the Pentium, not of the 8086", 1},
     {"STOSBB:\n",             "",               "", 0},  // the colon says a label is meant
     {"START\n NOP\n",         "90",             "", 0},
+    {"LOOP1\n LOOP LOOP1\n",  "E2 FE",          "", 0},  // a numbered label, as loops are named
     // A far transfer through a byte: the bytes of the word form.
     {" CALLF BYTE [0200]\n",  "FF 16 00 02",    "CALLF and JMPF through memory go through a word, not a byte: BYTE [0200]", 1},
     {" JMPF B\nB DB 0\n",     "FF 26 04 01 00", "CALLF and JMPF through memory go through a word, not a byte: BYTE [0104]", 1},

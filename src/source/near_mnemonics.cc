@@ -53,6 +53,8 @@ bool OneEditApart(std::string_view a, std::string_view b) {
 
 std::string_view NearMnemonic(std::string_view word) {
   if (word.size() < 3 || FindWord(MnemonicList, word) >= 0) return {};
+  // No mnemonic holds a digit: a numbered word (LOOP1, INC2) is a label.
+  if (word.find_first_of("0123456789") != std::string_view::npos) return {};
   for (std::string_view mnemonic : MnemonicList) {
     if (OneEditApart(word, mnemonic)) return mnemonic;
   }

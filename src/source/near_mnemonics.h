@@ -12,7 +12,8 @@ namespace kestral {
 bool OneEditApart(std::string_view a, std::string_view b);
 
 /// The first 8086 mnemonic one edit from `word` (STOSBB gives STOSB); "" for
-/// none, and for a word of fewer than three characters or a mnemonic itself.
+/// none, and for a word of fewer than three characters, a word with a digit
+/// (LOOP1 names a loop) or a mnemonic itself.
 std::string_view NearMnemonic(std::string_view word);
 
 /// The processor that brought the instruction `word` ("80186" for PUSHA); ""

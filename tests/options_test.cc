@@ -226,14 +226,28 @@ TEST_F(OptionsTest, RunTimeReportNamesTheFileAndTheCause) {
       {{"hi.asm", "P"}, "Runtime error 005 at 0003:0010.", "kestral: cannot create prn: access denied"},
       {{"hi.asm", "-MD", "dir/x.d"}, "Runtime error 005 at 0007:0010.",
        "kestral: cannot create dir/x.d: access denied"},
+      {{"hi.asm", "-l", "dir/x.d"}, "Runtime error 005 at 0003:0010.",
+       "kestral: cannot create dir/x.d: access denied"},
+      {{"hi.asm", "--map=dir/x.d"}, "Runtime error 005 at 0008:0010.",
+       "kestral: cannot create dir/x.d: access denied"},
+      // A file that is read is named as it was found: in a folder of -I, in
+      // the case of its letters on the disk.
+      {{"empty.asm", "-I", "inc"}, "Runtime error 100 at 0004:0030.",
+       "kestral: cannot read inc/EMPTY.BIN: fewer bytes read than asked for"},
+      {{"folder.asm"}, "Runtime error 005 at 0004:0010.", "kestral: cannot open sub: access denied"},
   };
   WriteFile("hi.asm", " INT 20\n");
   std::filesystem::create_directory("prn");
   std::filesystem::create_directories("dir/x.d");
+  WriteFile("empty.asm", " DBE EMPTY.BIN\n");
+  std::filesystem::create_directory("inc");
+  WriteFile("inc/EMPTY.BIN", "");
+  WriteFile("folder.asm", " DBE SUB\n");
+  std::filesystem::create_directory("sub");
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.cause);
     RunResult result = Run(c.args);
-    EXPECT_EQ(result.exit_code, c.report[16] - '0');
+    EXPECT_EQ(result.exit_code, std::stoi(std::string(c.report).substr(14, 3)));
     EXPECT_EQ(result.console.substr(result.console.rfind('\n', result.console.size() - 2) + 1),
               std::string(c.report) + "\n");
     EXPECT_EQ(result.errors, std::string(c.cause) + "\n");

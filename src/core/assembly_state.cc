@@ -65,6 +65,7 @@ void ResetAssemblyState() {
   state.IncludeFolders.clear();
   state.Outputs.clear();
   state.IncludeNames.clear();
+  state.IncludeName.clear();
 }
 
 }  // namespace kestral

@@ -146,6 +146,9 @@ struct AssemblyState {
   std::vector<std::string> Outputs;
   /// The DBE and DWE files read, each once, under the names found on the disk.
   std::vector<std::string> IncludeNames;
+  /// The DBE or DWE file being sized or read, in a folder of -I too, for the
+  /// report of a failed read.
+  std::string IncludeName;
   platform::TextReader Source;
   platform::ByteWriter Output;
   platform::ByteWriter Listing;

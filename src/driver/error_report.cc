@@ -4,6 +4,7 @@
 #include "core/assembly_state.h"
 #include "core/warnings.h"
 #include "platform/console.h"
+#include "platform/files.h"
 
 namespace kestral {
 
@@ -34,19 +35,21 @@ namespace {
 
 struct SiteRow {
   std::uint32_t Site;
-  std::string_view Doing;        // what failed, before the file's name
-  const std::string* (*File)();  // the file; nullptr for none
+  std::string_view Doing;  // what failed, before the file's name
+  std::string (*File)();   // the file; nullptr for none
 };
 
-// Before the source is open, the name the command line gave.
-const std::string* Source() {
-  return state.SourceName.empty() ? &state.SourceArgument : &state.SourceName;
+// Before the source is open, the name the command line gave; the files that
+// are read, as they are on the disk (`t` finds t.asm, a DBE file a folder of -I).
+std::string Source() {
+  return state.SourceName.empty() ? state.SourceArgument
+                                  : platform::ResolveFileName(state.SourceName);
 }
-const std::string* Output() { return &state.OutputName; }
-const std::string* Listing() { return &state.ListingName; }
-const std::string* Include() { return &state.Fields.FirstOperand; }
-const std::string* Rule() { return &state.DependencyName; }
-const std::string* Map() { return &state.MapName; }
+std::string Output() { return state.OutputName; }
+std::string Listing() { return state.ListingName; }
+std::string Include() { return platform::ResolveFileName(state.IncludeName); }
+std::string Rule() { return state.DependencyName; }
+std::string Map() { return state.MapName; }
 
 // clang-format off
 constexpr SiteRow kSiteList[] = {
@@ -91,7 +94,7 @@ std::string RuntimeCauseLine(const RuntimeFailure& failure) {
   for (const SiteRow& row : kSiteList) {
     if (row.Site != failure.location) continue;
     line += row.Doing;
-    if (row.File != nullptr) line += *row.File();
+    if (row.File != nullptr) line += row.File();
     break;
   }
   for (const CauseRow& row : kCauseList) {

@@ -114,6 +114,7 @@ std::uint16_t DataLength(Tail tail, std::string_view operand) {
   if (tail == Tail::kZeroBytes) return ParseHexValue(operand);
   // DBE, DWE: the size of the file, in bytes
   const std::string name = IncludeFileName(operand);
+  state.IncludeName = name;
   std::uint64_t size = 0;
   if (platform::IncludeFileSize(name, &size) != 0)
     ReportError(std::string(operand) + " does not exist");
@@ -142,6 +143,7 @@ void EmitData(Tail tail, std::string_view operand) {
     const std::string name = IncludeFileName(operand);
     RegisterInput("include file", name);
     NoteIncludeFile(name);
+    state.IncludeName = name;
     std::uint64_t read =
         platform::ReadIncludeFile(name, [](const unsigned char* bytes, std::size_t count) {
           for (std::size_t i = 0; i < count; ++i) EmitByte(bytes[i]);

@@ -18,12 +18,9 @@ std::uint8_t ParseHexByte(std::string_view text) {
   return static_cast<std::uint8_t>(ReadHexDigits(EquateText(text), 0x00FF));
 }
 
-std::uint8_t ByteToWrite(std::uint16_t value, std::string_view text) {
-  if (value > 0x00FF && value < 0xFF80) [[unlikely]] {
-    Warn("The number " + std::string(text) +
-         " is cut to fit a byte: " + HexByte(static_cast<std::uint8_t>(value)) + " is written");
-  }
-  return static_cast<std::uint8_t>(value & 0xFF);
+[[gnu::cold, gnu::noinline]] void WarnByteCut(std::uint16_t value, std::string_view text) {
+  Warn("The number " + std::string(text) +
+       " is cut to fit a byte: " + HexByte(static_cast<std::uint8_t>(value)) + " is written");
 }
 
 }  // namespace kestral

@@ -1,6 +1,10 @@
 // Warnings, end to end in-process: each source assembles to the bytes and the
 // console it gives with -w, and standard error holds exactly the warning and
 // the line; -w silences it, -Werror stops the run with it as the error.
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -118,6 +122,56 @@ TEST_F(Warn, WaitsForTheConsoleLineToEnd) {
   EXPECT_EQ(result.errors,
             "T.ASM:1: warning: The number 100 is cut to fit a byte: 00 is written\n MOV AL,100\n"
             "T.ASM:2: error: Missing number in address: [BX+]\n");
+}
+
+// Ordinary correct programs warn of nothing: the examples, the programs of the
+// end-to-end goldens that assemble (but those about warnings), the bench's.
+TEST_F(Warn, NoneForCorrectPrograms) {
+  namespace fs = std::filesystem;
+  struct Program {
+    fs::path path;
+    std::vector<std::string> args;  // as the golden's first line gives them
+  };
+  const fs::path root = fs::path(__FILE__).parent_path().parent_path();
+  std::vector<Program> programs;
+  for (const fs::path& folder : {root / "examples", root / "tests" / "programs"}) {
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+      fs::path path = entry.path();
+      if (path.extension() != ".asm" || path.stem().string().starts_with("warn")) continue;
+      fs::path beside = path;
+      if (fs::exists(beside.replace_extension(".rc")) ||
+          fs::exists(beside.replace_extension(".files"))) {
+        continue;  // stops, or needs files beside it
+      }
+      Program program{path, {path.filename().string()}};
+      std::ifstream in(path);
+      std::string first;
+      std::getline(in, first);
+      if (first.starts_with("; kestral ")) {
+        program.args.clear();
+        std::istringstream words(first.substr(10));
+        for (std::string word; words >> word;) program.args.push_back(word);
+      }
+      programs.push_back(program);
+    }
+  }
+  EXPECT_GT(programs.size(), 10u);
+  for (const std::string variant : {"mix", "chains"}) {
+    const std::string command = "python3 '" + (root / "bench" / "generate.py").string() +
+                                "' 5000 " + variant + " --variant " + variant + " > /dev/null 2>&1";
+    if (std::system(command.c_str()) != 0) GTEST_SKIP() << "python3 cannot run bench/generate.py";
+    programs.push_back({fs::current_path() / (variant + ".asm"), {variant + ".asm"}});
+  }
+  WriteFile("INC.BIN", "KESTRAL-BENCH-16");  // the 16 bytes the bench's DBE lines include
+  for (const Program& program : programs) {
+    SCOPED_TRACE(program.path.string());
+    if (!fs::equivalent(program.path.parent_path(), fs::current_path())) {
+      fs::copy_file(program.path, program.path.filename(), fs::copy_options::overwrite_existing);
+    }
+    const RunResult result = Run(program.args);
+    EXPECT_EQ(result.exit_code, 0) << result.console;
+    EXPECT_EQ(result.errors, "");
+  }
 }
 
 }  // namespace

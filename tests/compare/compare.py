@@ -13,7 +13,9 @@ rule) to one hash per case.
 REFERENCE (tests/compare/reference.txt) holds the hashes of the build before
 the statements were kept as records, recorded again when warnings, hints and
 the run-time cause came to standard error (no file and no console line changed
-then but the help screen and the messages of JMPF [BX] and JMPF [0200]). A change that gives meaning to a source
+then but the help screen and the messages of JMPF [BX] and JMPF [0200]), and
+when PUSH and POP of a byte register gave their own message after a label too.
+A change that gives meaning to a source
 refused today (a new spelling), or that changes what a program of tests/ or
 bench/generate.py gives, changes the hashes of some cases: check what differs
 with `diff` against a build of the previous main, then run `record` with the

@@ -86,6 +86,9 @@ TEST_F(OptionsTest, CommandLineMistakesAreRefusedWithExitCode1) {
       {{"-D", "X", "T.ASM"}, "The option -D needs NAME=TEXT"},
       {{"-D=1", "T.ASM"}, "The option -D needs NAME=TEXT"},
       {{"-DX=", "T.ASM"}, "The option -D needs NAME=TEXT"},
+      {{"-DX=  ", "T.ASM"}, "The option -D needs NAME=TEXT"},  // blanks and a comment
+      {{"-DX=;ONE", "T.ASM"}, "The option -D needs NAME=TEXT"},  // are no text
+      {{"-DX='A", "T.ASM"}, "The text of -D X='A has a quote without its partner"},
       {{"-DLONGERNAME=1", "T.ASM"}, "The name of -D LONGERNAME=1 is longer than 8 characters"},
       {{"-DX=12345678901234567", "T.ASM"},
        "The text of -D X=12345678901234567 is longer than 16 characters"},
@@ -261,6 +264,10 @@ TEST_F(OptionsTest, MinusDDefinesAnEquate) {
   RunResult result = Run({"-DCOUNT=5", "T.ASM", "-D", "msg='hi'"});
   ASSERT_EQ(result.exit_code, 0) << result.console;
   EXPECT_EQ(ReadFile("T.COM"), "\xB0\x05hi");
+  // The text as an EQU line takes it: the blanks around it and a comment go.
+  RunResult spaced = Run({"-DCOUNT= 5 ;five", "T.ASM", "-D", "MSG=\t'h i' "});
+  ASSERT_EQ(spaced.exit_code, 0) << spaced.console;
+  EXPECT_EQ(ReadFile("T.COM"), "\xB0\x05h i");
   WriteFile("T.ASM", " NOP\nCOUNT EQU 6\n");
   RunResult again = Run({"-DCOUNT=5", "T.ASM"});
   EXPECT_EQ(again.exit_code, 1);

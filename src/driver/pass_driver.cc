@@ -26,18 +26,33 @@
 #include "platform/failures.h"
 #include "platform/file_registry.h"
 #include "source/line_reader.h"
+#include "source/line_scan.h"
 
 namespace kestral {
 namespace {
 
 constexpr std::string_view kTitle = "KESTRAL 1.0 - assembler for the 8086";
 
+// The text of -D NAME=TEXT as an EQU line gives it: without a comment and
+// without the blanks around it.
+std::string_view EquateTextOf(std::string_view text) {
+  text = text.substr(0, CommentStart(text.data(), text.size()));
+  const std::size_t first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t") + 1 - first);
+}
+
 // The equates of -D NAME=TEXT, as EQU lines before the first line define them.
 std::string DefineEquates(const std::vector<std::string>& defines) {
   for (const std::string& define : defines) {
     const std::size_t equals = define.find('=');
     const std::string name = UpperCaseOutsideQuotes(std::string_view(define).substr(0, equals));
-    const std::string text = UpperCaseOutsideQuotes(std::string_view(define).substr(equals + 1));
+    const std::string_view given = std::string_view(define).substr(equals + 1);
+    if (std::count(given.begin(), given.end(), '\'') % 2 != 0) {
+      return "The text of -D " + define + " has a quote without its partner";
+    }
+    const std::string text = UpperCaseOutsideQuotes(EquateTextOf(given));
+    if (text.empty()) return "The option -D needs NAME=TEXT";
     if (name.size() > kLabelNameLimit) {
       return "The name of -D " + define + " is longer than 8 characters";
     }

@@ -56,6 +56,9 @@ const HintCase kHintCases[] = {
     {"MOV AL,[BX+]",         "Missing number in address: [BX+]", ""},
     {"X: NOP\nX: NOP",       "Duplicate label", ""},
     {"ESC 1,2",              "Unknown command: ESC",    ""},
+    // A label spelled as a word of the other assemblers means the label.
+    {"MOV AL,PTR\nPTR DW 0",  "Illigal combination",     ""},
+    {"SHORT DB 0\n MOV AX,SHORT", "Illigal combination",  ""},
 };
 // clang-format on
 

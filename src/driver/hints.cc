@@ -178,6 +178,8 @@ std::string HintFor(std::string_view message) {
   for (const HintRow& row : kHintList) {
     if (!message.starts_with(row.Message)) continue;
     if (!row.Word.empty() && !stop.Has(row.Word)) continue;
+    // PTR and SHORT stop any statement, but a source may name its labels so.
+    if (row.Message.empty() && state.Labels.Holds(row.Word)) continue;
     stop.named = message.substr(row.Message.size());
     if (row.Make == nullptr) return std::string(row.Hint);
     if (std::string hint = row.Make(stop); !hint.empty()) return hint;

@@ -40,6 +40,13 @@ const HintCase kHintCases[] = {
     {"MOV AX,-0DH",          "Undefinied label: -0DH",  "numbers are hexadecimal and carry no prefix or suffix: write -0D for -0DH"},
     {"MOV AX,0x10",          "Undefinied label: 0X10",  "numbers are hexadecimal and carry no prefix or suffix: write 10 for 0X10"},
     {"MOV AX,[BX + 2]",      "Undefinied label: BX + 2", "an operand holds no blanks: write BX+2 for BX + 2"},
+    {"MOV AX,[ SI ]",        "Undefinied label:  SI ",  "an operand holds no blanks: write SI for  SI "},
+    {"MOV AX,'A B'",         "Undefinied label: 'A B'", ""},  // a blank in quotes is a character
+    // The words of MASM that KESTRAL writes otherwise, not joined to the next.
+    {"MOV DX,OFFSET MSG\nMSG DB 1", "Undefinied label: OFFSET MSG", "the address of a label is OFFSET(NAME), in parentheses"},
+    {"JMP NEAR L\nL: NOP",   "Undefinied label: NEAR L", "JMP and CALL are always near: leave NEAR out"},
+    {"CALL FAR [BX]",        "Undefinied label: FAR [BX]", "the far jump and call are JMPF and CALLF: JMPF 1234:0100, CALLF WORD [BX]"},
+    {"FAR: NOP\nMOV AX,FAR X", "Undefinied label: FAR X", ""},  // FAR is the source's label
     // A label in brackets, a misspelt or later mnemonic.
     {"MOV AL,[MSG]\nMSG DB 1", "Undefinied label: MSG", "MSG is a label: write MSG for the memory at its address, OFFSET(MSG) for the address; brackets hold registers and numbers"},
     {"MVO AX,1",             "Unknown command: AX,1",   "MVO is read as a label, and AX,1 as the instruction: did you mean MOV?"},

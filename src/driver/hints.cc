@@ -58,11 +58,26 @@ std::string NumberWithSuffix(const Stop& s) {
          std::string(digits) + " for " + std::string(s.named);
 }
 
+// Blanks inside an address or beside a sign ("BX + 2", "[ SI ]"); a blank
+// between two words (OFFSET MSG) or in quotes is another mistake.
 std::string BlankInOperand(const Stop& s) {
-  if (s.named.find(' ') == std::string_view::npos) return "";
+  const std::string_view text = s.named;
+  if (text.find(' ') == std::string_view::npos || text.find('\'') != std::string_view::npos) {
+    return "";
+  }
   std::string joined;
-  for (char c : s.named) {
-    if (c != ' ') joined += c;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (text[at] != ' ') {
+      joined += text[at];
+      continue;
+    }
+    const std::size_t before = text.find_last_not_of(' ', at);
+    const std::size_t after = text.find_first_not_of(' ', at);
+    // The text's ends stand beside its brackets.
+    const auto is_one_of = [&text](std::size_t i, std::string_view set) {
+      return i == std::string_view::npos || set.find(text[i]) != std::string_view::npos;
+    };
+    if (!is_one_of(before, "+-[") && !is_one_of(after, "+-]")) return "";
   }
   return "an operand holds no blanks: write " + joined + " for " + std::string(s.named);
 }
@@ -144,6 +159,9 @@ constexpr HintRow kHintList[] = {
     {kUnknown,   "END",     nullptr, "the source ends with its last line: leave END out"},
     {"",         "PTR",     nullptr, "the size word stands alone before the brackets, without PTR: BYTE [BX], WORD [BX]"},
     {"",         "SHORT",   nullptr, "the short jump is JMPS NAME; JMP is always the near jump"},
+    {kUndefined, "OFFSET",  nullptr, "the address of a label is OFFSET(NAME), in parentheses"},
+    {kUndefined, "NEAR",    nullptr, "JMP and CALL are always near: leave NEAR out"},
+    {kUndefined, "FAR",     nullptr, "the far jump and call are JMPF and CALLF: JMPF 1234:0100, CALLF WORD [BX]"},
     {kUndefined, "",        LabelInBrackets,  ""},
     {kUndefined, "",        NumberWithSuffix, ""},
     {kUndefined, "",        BlankInOperand,   ""},
@@ -156,7 +174,7 @@ constexpr HintRow kHintList[] = {
     {"Duplicate label",      "", DefinedOnCommandLine, ""},
 };
 // clang-format on
-static_assert(std::size(kHintList) == 23);
+static_assert(std::size(kHintList) == 26);
 
 std::vector<std::string_view> WordsOf(std::string_view text) {
   std::vector<std::string_view> words;
@@ -178,8 +196,9 @@ std::string HintFor(std::string_view message) {
   for (const HintRow& row : kHintList) {
     if (!message.starts_with(row.Message)) continue;
     if (!row.Word.empty() && !stop.Has(row.Word)) continue;
-    // PTR and SHORT stop any statement, but a source may name its labels so.
-    if (row.Message.empty() && state.Labels.Holds(row.Word)) continue;
+    // A source may name its labels PTR, SHORT or FAR, and then means them;
+    // ORG in "ORG 100H" is read as a label, the mistake the hint is about.
+    if (!row.Word.empty() && row.Message != kUnknown && state.Labels.Holds(row.Word)) continue;
     stop.named = message.substr(row.Message.size());
     if (row.Make == nullptr) return std::string(row.Hint);
     if (std::string hint = row.Make(stop); !hint.empty()) return hint;

@@ -45,7 +45,7 @@ const HintCase kHintCases[] = {
     // The words of MASM that KESTRAL writes otherwise, not joined to the next.
     {"MOV DX,OFFSET MSG\nMSG DB 1", "Undefinied label: OFFSET MSG", "the address of a label is OFFSET(NAME), in parentheses"},
     {"JMP NEAR L\nL: NOP",   "Undefinied label: NEAR L", "JMP and CALL are always near: leave NEAR out"},
-    {"CALL FAR [BX]",        "Undefinied label: FAR [BX]", "the far jump and call are JMPF and CALLF: JMPF 1234:0100, CALLF WORD [BX]"},
+    {"CALL FAR [BX]",        "Undefinied label: FAR [BX]", "the far jump and call are JMPF and CALLF: JMPF 1234:0100, CALLF WORD [0200]"},
     {"FAR: NOP\nMOV AX,FAR X", "Undefinied label: FAR X", ""},  // FAR is the source's label
     // A label in brackets, a misspelt or later mnemonic.
     {"MOV AL,[MSG]\nMSG DB 1", "Undefinied label: MSG", "MSG is a label: write MSG for the memory at its address, OFFSET(MSG) for the address; brackets hold registers and numbers"},

@@ -161,7 +161,7 @@ constexpr HintRow kHintList[] = {
     {"",         "SHORT",   nullptr, "the short jump is JMPS NAME; JMP is always the near jump"},
     {kUndefined, "OFFSET",  nullptr, "the address of a label is OFFSET(NAME), in parentheses"},
     {kUndefined, "NEAR",    nullptr, "JMP and CALL are always near: leave NEAR out"},
-    {kUndefined, "FAR",     nullptr, "the far jump and call are JMPF and CALLF: JMPF 1234:0100, CALLF WORD [BX]"},
+    {kUndefined, "FAR",     nullptr, "the far jump and call are JMPF and CALLF: JMPF 1234:0100, CALLF WORD [0200]"},
     {kUndefined, "",        LabelInBrackets,  ""},
     {kUndefined, "",        NumberWithSuffix, ""},
     {kUndefined, "",        BlankInOperand,   ""},

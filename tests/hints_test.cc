@@ -50,6 +50,8 @@ const HintCase kHintCases[] = {
     // A label in brackets, a misspelt or later mnemonic.
     {"MOV AL,[MSG]\nMSG DB 1", "Undefinied label: MSG", "MSG is a label: write MSG for the memory at its address, OFFSET(MSG) for the address; brackets hold registers and numbers"},
     {"MVO AX,1",             "Unknown command: AX,1",   "MVO is read as a label, and AX,1 as the instruction: did you mean MOV?"},
+    {"L: MVO AX,1",          "Unknown command: MVO",    "MVO is no 8086 instruction: did you mean MOV?"},
+    {"L: STOSBB",            "Unknown command: STOSBB", "STOSBB is no 8086 instruction: did you mean STOSB?"},
     {"L: MOVZX AX,BL",       "Unknown command: MOVZX",  "MOVZX is an instruction of the 80386, not of the 8086; write it with 8086 instructions"},
     {"MOVZX AX,BL",          "Unknown command: AX,BL",  "MOVZX is an instruction of the 80386, not of the 8086; write it with 8086 instructions"},
     // What the 8086 has instead.

@@ -91,6 +91,13 @@ std::string MisspeltMnemonic(const Stop& s) {
          " as the instruction: did you mean " + std::string(near) + "?";
 }
 
+// The mnemonic itself misspelt, after a label (L: MVO AX,1).
+std::string MisspeltInstruction(const Stop& s) {
+  const std::string_view near = NearMnemonic(s.named);
+  if (near.empty()) return "";
+  return std::string(s.named) + " is no 8086 instruction: did you mean " + std::string(near) + "?";
+}
+
 // The instruction stands as the mnemonic, or first on the line, where it is
 // read as a label (MOVZX AX,BL).
 std::string LaterInstruction(const Stop& s) {
@@ -167,6 +174,7 @@ constexpr HintRow kHintList[] = {
     {kUndefined, "",        BlankInOperand,   ""},
     {kUnknown,   "",        LaterInstruction, ""},
     {kUnknown,   "",        MisspeltMnemonic, ""},
+    {kUnknown,   "",        MisspeltInstruction, ""},
     {"Source should be one", "", ShiftCount, ""},
     {"Far transfer through memory takes a WORD operand: ", "", FarThroughWord, ""},
     {"Can't create code",    "", SizeWord, ""},
@@ -174,7 +182,7 @@ constexpr HintRow kHintList[] = {
     {"Duplicate label",      "", DefinedOnCommandLine, ""},
 };
 // clang-format on
-static_assert(std::size(kHintList) == 26);
+static_assert(std::size(kHintList) == 27);
 
 std::vector<std::string_view> WordsOf(std::string_view text) {
   std::vector<std::string_view> words;

@@ -42,6 +42,8 @@ const HintCase kHintCases[] = {
     {"MOV AX,[BX + 2]",      "Undefinied label: BX + 2", "an operand holds no blanks: write BX+2 for BX + 2"},
     {"MOV AX,[ SI ]",        "Undefinied label:  SI ",  "an operand holds no blanks: write SI for  SI "},
     {"MOV AX,'A B'",         "Undefinied label: 'A B'", ""},  // a blank in quotes is a character
+    {"MSG DB \"Hi$\"",        "Undefinied label: \"HI$\"", "strings and characters stand in single quotes: 'A', not \"A\""},
+    {"MOV AL,\"a\"",          "Undefinied label: \"A\"",  "strings and characters stand in single quotes: 'A', not \"A\""},
     // The words of MASM that KESTRAL writes otherwise, not joined to the next.
     {"MOV DX,OFFSET MSG\nMSG DB 1", "Undefinied label: OFFSET MSG", "the address of a label is OFFSET(NAME), in parentheses"},
     {"JMP NEAR L\nL: NOP",   "Undefinied label: NEAR L", "JMP and CALL are always near: leave NEAR out"},

@@ -58,6 +58,11 @@ std::string NumberWithSuffix(const Stop& s) {
          std::string(digits) + " for " + std::string(s.named);
 }
 
+std::string DoubleQuotes(const Stop& s) {
+  if (!s.named.starts_with('"')) return "";
+  return "strings and characters stand in single quotes: 'A', not \"A\"";
+}
+
 // Blanks inside an address or beside a sign ("BX + 2", "[ SI ]"); a blank
 // between two words (OFFSET MSG) or in quotes is another mistake.
 std::string BlankInOperand(const Stop& s) {
@@ -172,6 +177,7 @@ constexpr HintRow kHintList[] = {
     {kUndefined, "",        LabelInBrackets,  ""},
     {kUndefined, "",        NumberWithSuffix, ""},
     {kUndefined, "",        BlankInOperand,   ""},
+    {kUndefined, "",        DoubleQuotes,     ""},
     {kUnknown,   "",        LaterInstruction, ""},
     {kUnknown,   "",        MisspeltMnemonic, ""},
     {kUnknown,   "",        MisspeltInstruction, ""},
@@ -182,7 +188,7 @@ constexpr HintRow kHintList[] = {
     {"Duplicate label",      "", DefinedOnCommandLine, ""},
 };
 // clang-format on
-static_assert(std::size(kHintList) == 27);
+static_assert(std::size(kHintList) == 28);
 
 std::vector<std::string_view> WordsOf(std::string_view text) {
   std::vector<std::string_view> words;

@@ -86,7 +86,7 @@ TEST_F(OptionsTest, CommandLineMistakesAreRefusedWithExitCode1) {
       {{"-D", "X", "T.ASM"}, "The option -D needs NAME=TEXT"},
       {{"-D=1", "T.ASM"}, "The option -D needs NAME=TEXT"},
       {{"-DX=", "T.ASM"}, "The option -D needs NAME=TEXT"},
-      {{"-DX=  ", "T.ASM"}, "The option -D needs NAME=TEXT"},  // blanks and a comment
+      {{"-DX=  ", "T.ASM"}, "The option -D needs NAME=TEXT"},    // blanks and a comment
       {{"-DX=;ONE", "T.ASM"}, "The option -D needs NAME=TEXT"},  // are no text
       {{"-DX='A", "T.ASM"}, "The text of -D X='A has a quote without its partner"},
       {{"-DLONGERNAME=1", "T.ASM"}, "The name of -D LONGERNAME=1 is longer than 8 characters"},

@@ -21,7 +21,9 @@ void WarnByteCut(std::uint16_t value, std::string_view text);
 /// The low byte of `value`, which the number `text` gave, for a byte of the
 /// program; warns when the value fits no byte (0 to FF, or -80 to -1).
 inline std::uint8_t ByteToWrite(std::uint16_t value, std::string_view text) {
-  if (value > 0x00FF && value < 0xFF80) [[unlikely]] WarnByteCut(value, text);
+  if (value > 0x00FF && value < 0xFF80) [[unlikely]] {
+    WarnByteCut(value, text);
+  }
   return static_cast<std::uint8_t>(value & 0xFF);
 }
 

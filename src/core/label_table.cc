@@ -61,10 +61,14 @@ void LabelTable::NameShapes::Add(std::string_view name) {
 const LabelTable::IndexSlot* LabelTable::Probe(std::string_view name, std::uint64_t hash) const {
   std::size_t mask = index_.size() - 1;
   const std::uint64_t packed = PackName(name);
+  const auto tag = static_cast<std::uint16_t>(hash);
   for (std::size_t slot = hash >> index_shift_;; slot = (slot + 1) & mask) {
     const IndexSlot& s = index_[slot];
     if (s.at < 0) return nullptr;
-    if (s.name == packed && s.length == name.size()) return &s;
+    if (s.tag == tag && s.length == name.size() &&
+        EntryWord(entries_[static_cast<std::size_t>(s.at)]) == packed) {
+      return &s;
+    }
   }
 }
 
@@ -105,12 +109,9 @@ void LabelTable::Insert(std::size_t at, std::uint64_t hash) {
   std::size_t mask = index_.size() - 1;
   std::size_t slot = hash >> index_shift_;
   while (index_[slot].at >= 0) slot = (slot + 1) & mask;
-  index_[slot] = SlotFor(at);
-}
-
-LabelTable::IndexSlot LabelTable::SlotFor(std::size_t at) const {
   const LabelEntry& entry = entries_[at];
-  return {EntryWord(entry), static_cast<std::int32_t>(at), entry.name_length, entry.kind};
+  index_[slot] = {static_cast<std::int32_t>(at), static_cast<std::uint16_t>(hash),
+                  entry.name_length, entry.kind};
 }
 
 void LabelTable::Grow() {
@@ -136,10 +137,11 @@ int LabelTable::Append(std::string_view name, LabelKind kind, std::string_view e
   entry.kind = kind;
   if (kind == LabelKind::EquateLabel) {
     entry.equate = static_cast<std::uint32_t>(equate_texts_.size());
-    equate_texts_.emplace_back(equate_text);
+    equate_texts_.push_back(static_cast<char>(equate_text.size()));
+    equate_texts_.insert(equate_texts_.end(), equate_text.begin(), equate_text.end());
   }
   entries_.push_back(entry);
-  if ((entries_.size() + 1) * 4 > index_.size() * 3) {
+  if ((entries_.size() + 1) * 8 > index_.size() * 7) {
     Grow();
   } else {
     Insert(entries_.size() - 1, HashName(name));

@@ -29,7 +29,7 @@ struct LabelEntry {
   std::uint8_t name_length = 0;
   LabelKind kind = LabelKind::CodeLabel;
   std::uint16_t address = 0;  // 0000h until placed; never placed for an equate
-  std::uint32_t equate = 0;   // index of the equate text, for an EquateLabel
+  std::uint32_t equate = 0;   // where the equate text is kept, for an EquateLabel
 
   std::string_view Name() const { return {name, name_length}; }
 };
@@ -90,9 +90,13 @@ class LabelTable {
   /// The same as Lookup, trying first the entry after the one it gave last: the
   /// labels of the lines come in every pass in the order pass 1 added them.
   LabelEntry* LookUpLineLabel(std::string_view name);
-  /// Appends an entry; `name` must be new and at most 8 characters long.
+  /// Appends an entry; `name` must be new and at most 8 characters long, an
+  /// equate text at most 255.
   int Append(std::string_view name, LabelKind kind, std::string_view equate_text);
-  std::string_view EquateText(const LabelEntry& entry) const { return equate_texts_[entry.equate]; }
+  std::string_view EquateText(const LabelEntry& entry) const {
+    const char* text = equate_texts_.data() + entry.equate;
+    return {text + 1, static_cast<unsigned char>(*text)};
+  }
 
   /// The text that an equate walk of the whole list, from the head, leaves of
   /// `text`: at each EquateLabel whose name equals the current text, the text
@@ -139,15 +143,16 @@ class LabelTable {
     std::uint8_t last_[kRows][256] = {};
   };
 
-  // A slot holds what most lookups need, so that they read no entry: the
-  // name, packed into a word as in LabelEntry, and the kind, which never
-  // changes once the entry is added.
+  // A slot holds 16 bits of the name's hash, its length and its kind, which
+  // never changes once the entry is added: a slot of another name is passed
+  // over without reading its entry, and only a likely match reads one.
   struct IndexSlot {
-    std::uint64_t name = 0;
     std::int32_t at = -1;  // the entry's position; -1 marks a free slot
+    std::uint16_t tag = 0;
     std::uint8_t length = 0;
     LabelKind kind = LabelKind::CodeLabel;
   };
+  static_assert(sizeof(IndexSlot) == 8);
 
   int FindInIndex(std::string_view name, LabelKind* kind) const;
   LabelEntry* EntryAt(int at) { return at < 0 ? nullptr : &entries_[static_cast<std::size_t>(at)]; }
@@ -158,12 +163,12 @@ class LabelTable {
   const IndexSlot* Probe(std::string_view name, std::uint64_t hash) const;
   int FindEquate(std::string_view name) const;
   void Insert(std::size_t at, std::uint64_t hash);
-  IndexSlot SlotFor(std::size_t at) const;
   void Grow();
 
   std::vector<LabelEntry> entries_;
-  std::vector<std::string> equate_texts_;
-  std::vector<IndexSlot> index_;  // at most 3/4 full, 16 bytes a slot
+  // The equates' texts one after the other, each after a byte of its length.
+  std::vector<char> equate_texts_;
+  std::vector<IndexSlot> index_;  // at most 7/8 full, 8 bytes a slot
   int index_shift_ = 64;          // 64 minus log2 of the index size
   NameShapes shapes_;             // of every name
   NameShapes equate_shapes_;      // of the equates' names

@@ -157,11 +157,12 @@ TEST(LoadStatement, GivesTheFieldsOfTheRead) {
     ASSERT_EQ(state.Statements.size(), 1u);
     state.Fields = LineFields{};
     state.Class = InstructionClass::Shift;
-    LoadStatement(state.Statements[0]);
+    StatementPlace place;
+    LoadStatement(state.Statements[0], place);
     FinishOperands();
     EXPECT_EQ(StatementFields(), read);
-    const char* kept = state.StatementText.data();
-    EXPECT_EQ(state.Fields.LineText.data(), kept + state.Statements[0].text);
+    EXPECT_EQ(state.Fields.LineText.data(), state.StatementText.data());
+    EXPECT_EQ(place.text, state.StatementText.size());
   }
 }
 
@@ -169,7 +170,8 @@ TEST(LoadStatement, MinusLineTurnsTheOutputOffAgain) {
   ResetAssemblyState();
   testing::ReadOneLine("-");
   state.OutputEnabled = true;
-  LoadStatement(state.Statements.back());
+  StatementPlace place;
+  LoadStatement(state.Statements.back(), place);
   EXPECT_FALSE(state.OutputEnabled);
 }
 
@@ -179,12 +181,54 @@ TEST(ReadSourceLine, KeepsEveryStatementInOrder) {
   for (std::string_view line : {"A: NOP", "", "MOV AX,BX ; x", "-"}) testing::ReadOneLine(line);
   ASSERT_EQ(state.Statements.size(), 4u);
   std::string texts;
+  StatementPlace place;
   for (const Statement& statement : state.Statements) {
-    EXPECT_EQ(statement.text, texts.size());
-    texts.append(state.StatementText.data() + statement.text, statement.length);
+    EXPECT_EQ(place.text, texts.size());
+    LoadStatement(statement, place);
+    EXPECT_EQ(state.Fields.LineText.data(), state.StatementText.data() + texts.size());
+    texts.append(state.Fields.LineText);
   }
   EXPECT_EQ(texts, "A: NOPMOV AX,BX ");
   EXPECT_EQ(state.Statements[3].output_off, 1u);
+}
+
+// A statement keeps the places of its fields in a few bits; one whose places
+// do not fit (far-indented fields, long operands) keeps them whole. Loaded in
+// order, a mix of both gives the fields of each read.
+TEST(LoadStatement, WalksStatementsOfEveryWidth) {
+  const std::string wide_operand = "'" + std::string(70, 'x') + "'";
+  const std::string lines[] = {
+      "A: NOP",
+      std::string(20, ' ') + "NOP",
+      "L:ADD WORD [BX+2],1",
+      "DB " + wide_operand + ",0",
+      "MOV AX," + std::string(16, '\t') + "BX",
+      "",
+      "ABCDEFGH" + std::string(16, ' ') + "DW 1",
+      "X EQU 5",
+      "DW 1," + wide_operand,
+      "-",
+      "JZ L",
+  };
+  ResetAssemblyState();
+  state.Pass = 2;
+  std::vector<std::string> reads;
+  for (const std::string& line : lines) {
+    testing::ReadOneLine(line);
+    reads.push_back(StatementFields());
+  }
+  ASSERT_EQ(state.Statements.size(), std::size(lines));
+  EXPECT_EQ(state.WideSpans.size(), 5u);
+  StatementPlace place;
+  for (std::size_t i = 0; i < std::size(lines); ++i) {
+    SCOPED_TRACE(lines[i]);
+    state.Fields = LineFields{};
+    LoadStatement(state.Statements[i], place);
+    FinishOperands();
+    EXPECT_EQ(StatementFields(), reads[i]);
+  }
+  EXPECT_EQ(place.text, state.StatementText.size());
+  EXPECT_EQ(place.wide, state.WideSpans.size());
 }
 
 // Pass 1 takes only the labels: the operands of a line other than EQU are not
@@ -197,7 +241,8 @@ TEST(ReadSourceLine, PassOneTakesTheOperandsOfEquatesOnly) {
   testing::ReadOneLine("X EQU BYTE[BX]");
   EXPECT_EQ(FieldsText(), "X|EQU|BYTE [BX]|");
   state.Pass = 2;
-  LoadStatement(state.Statements[0]);
+  StatementPlace place;
+  LoadStatement(state.Statements[0], place);
   EXPECT_EQ(FieldsText(), "L|MOV|AX|'a'");
 }
 

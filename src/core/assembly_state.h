@@ -66,24 +66,49 @@ struct TextSpan {
   std::uint8_t length = 0;
 };
 
-/// A statement as pass 1 read it, which passes 2 and 3 take instead of the
-/// file: its line's text in the run's copy of the source (StatementText), the
-/// places of its label, mnemonic and operands in that text, its class and the
-/// mnemonic's entry in the mnemonic index.
-struct Statement {
-  std::uint32_t text = 0;   // where the line's text starts in StatementText
-  std::uint8_t length = 0;  // its characters: comment removed, upper-cased outside quotes
-  InstructionClass klass = InstructionClass::Equate;
-  std::uint16_t mnemonic_slot : 10 = kNoMnemonicSlot;
-  std::uint16_t has_comma : 1 = 0;   // a comma stands after the mnemonic
-  std::uint16_t output_off : 1 = 0;  // the "-" line: no bytes are stored from here on
+/// The places of a statement's label, mnemonic and operands in its line's text.
+struct StatementSpans {
   TextSpan label;
   TextSpan mnemonic;
   TextSpan first;   // the destination, before the comma
   TextSpan second;  // the source, after the comma
-  static constexpr std::uint16_t kNoMnemonicSlot = 0x3FF;
 };
-static_assert(sizeof(Statement) == 16);
+
+/// A statement as pass 1 read it, which passes 2 and 3 take instead of the
+/// file: its class, the mnemonic's entry in the mnemonic index and the places
+/// of its fields in its line's text. The texts follow one another in
+/// StatementText, so a statement's text starts where the one before it ends.
+/// A place is kept as its distance from the end of the field before it, which
+/// takes a few bits; a statement whose places do not fit keeps them whole
+/// among the run's WideSpans, in order.
+struct Statement {
+  // One word of bit fields, of one type, so that every compiler packs it alike.
+  std::uint64_t length : 8 = 0;  // its text's characters: comment removed, upper-cased outside quotes
+  std::uint64_t klass : 8 = static_cast<std::uint64_t>(InstructionClass::Equate);
+  std::uint64_t mnemonic_slot : 10 = kNoMnemonicSlot;
+  std::uint64_t has_comma : 1 = 0;   // a comma stands after the mnemonic
+  std::uint64_t output_off : 1 = 0;  // the "-" line: no bytes are stored from here on
+  std::uint64_t wide : 1 = 0;        // the places are among the WideSpans
+  std::uint64_t label_gap : 4 = 0;
+  std::uint64_t label_length : 4 = 0;
+  std::uint64_t mnemonic_gap : 4 = 0;
+  std::uint64_t mnemonic_length : 3 = 0;
+  std::uint64_t first_gap : 4 = 0;
+  std::uint64_t first_length : 6 = 0;
+  std::uint64_t second_gap : 4 = 0;
+  std::uint64_t second_length : 6 = 0;
+  static constexpr std::uint16_t kNoMnemonicSlot = 0x3FF;
+
+  InstructionClass Class() const { return static_cast<InstructionClass>(klass); }
+};
+static_assert(sizeof(Statement) == 8);
+
+/// Where a walk of the kept statements stands: the next one's text in
+/// StatementText and its place among the WideSpans.
+struct StatementPlace {
+  std::size_t text = 0;
+  std::size_t wide = 0;
+};
 
 /// Reads or writes one boot sector; replaced by tests to stand for a drive.
 using SectorOperation = bool (*)(std::uint8_t drive, std::uint8_t* sector);
@@ -108,6 +133,7 @@ struct AssemblyState {
   /// what pass 1 read is what passes 2 and 3 assemble.
   std::vector<Statement> Statements;
   std::vector<char> StatementText;
+  std::vector<StatementSpans> WideSpans;
 
   LineFields Fields;
   InstructionClass Class = InstructionClass::Equate;

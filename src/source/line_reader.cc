@@ -27,45 +27,91 @@
 namespace kestral {
 namespace {
 
-// The fields of `statement`, whose line's text is at `text`; without
-// `operands` (pass 1, which takes only the labels), none but an EQU line's.
-void SetFields(const char* text, const Statement& statement, bool operands = true) {
+// The fields of `statement`, whose line's text is at `text` and whose fields
+// stand at `spans`; without `operands` (pass 1, which takes only the labels),
+// none but an EQU line's.
+void SetFields(const char* text, const Statement& statement, const StatementSpans& spans,
+               bool operands = true) {
   LineFields& f = state.Fields;
   auto field = [text](TextSpan span) { return std::string_view(text + span.at, span.length); };
-  f.LineText = field({0, statement.length});
-  f.Label = field(statement.label);
-  f.Mnemonic = field(statement.mnemonic);
+  f.LineText = std::string_view(text, statement.length);
+  f.Label = field(spans.label);
+  f.Mnemonic = field(spans.mnemonic);
   // Many statements have one operand or none: an empty one is not copied.
   f.FirstOperand.clear();
   f.SecondOperand.clear();
-  if (operands || statement.klass == InstructionClass::Equate) {
-    if (statement.first.length != 0) {
-      f.FirstOperand.append(text + statement.first.at, statement.first.length);
-    }
-    if (statement.second.length != 0) {
-      f.SecondOperand.append(text + statement.second.at, statement.second.length);
+  if (operands || statement.Class() == InstructionClass::Equate) {
+    if (spans.first.length != 0) f.FirstOperand.append(text + spans.first.at, spans.first.length);
+    if (spans.second.length != 0) {
+      f.SecondOperand.append(text + spans.second.at, spans.second.length);
     }
   }
   f.HasComma = statement.has_comma != 0;
-  state.Class = statement.klass;
+  state.Class = statement.Class();
   state.MnemonicRow = statement.mnemonic_slot == Statement::kNoMnemonicSlot
                           ? nullptr
                           : kMnemonics.AtSlot(statement.mnemonic_slot).row;
 }
 
+// The places of the fields, each after the end of the one before it: false
+// when a distance or a length takes more bits than the statement gives it.
+bool PackSpans(const StatementSpans& spans, Statement& statement) {
+  std::size_t end = 0;
+  bool fits = true;
+  auto pack = [&](TextSpan span, unsigned gap_limit, unsigned length_limit, unsigned& gap) {
+    const std::size_t at = span.length != 0 ? span.at : end;
+    fits = fits && at >= end && at - end <= gap_limit && span.length <= length_limit;
+    gap = static_cast<unsigned>(at - end);
+    end = at + span.length;
+  };
+  unsigned gaps[4];
+  pack(spans.label, 15, 15, gaps[0]);
+  pack(spans.mnemonic, 15, 7, gaps[1]);
+  pack(spans.first, 15, 63, gaps[2]);
+  pack(spans.second, 15, 63, gaps[3]);
+  if (!fits) return false;
+  statement.label_gap = gaps[0] & 15;
+  statement.label_length = spans.label.length & 15u;
+  statement.mnemonic_gap = gaps[1] & 15;
+  statement.mnemonic_length = spans.mnemonic.length & 7u;
+  statement.first_gap = gaps[2] & 15;
+  statement.first_length = spans.first.length & 63u;
+  statement.second_gap = gaps[3] & 15;
+  statement.second_length = spans.second.length & 63u;
+  return true;
+}
+
+// The places PackSpans kept; an empty field stands where the one before it ends.
+StatementSpans UnpackSpans(const Statement& statement) {
+  StatementSpans spans;
+  unsigned end = 0;
+  auto unpack = [&end](unsigned gap, unsigned length) {
+    const TextSpan span{static_cast<std::uint8_t>(end + gap), static_cast<std::uint8_t>(length)};
+    end += gap + length;
+    return span;
+  };
+  spans.label = unpack(statement.label_gap, statement.label_length);
+  spans.mnemonic = unpack(statement.mnemonic_gap, statement.mnemonic_length);
+  spans.first = unpack(statement.first_gap, statement.first_length);
+  spans.second = unpack(statement.second_gap, statement.second_length);
+  return spans;
+}
+
 // A line that stops in its split shows the fields found so far.
 [[noreturn, gnu::cold, gnu::noinline]] void StopSplit(const Statement& statement,
+                                                      const StatementSpans& spans,
                                                       const std::string& message) {
-  SetFields(state.Fields.Text.data(), statement);
+  SetFields(state.Fields.Text.data(), statement, spans);
   ReportError(message);
 }
 
 // The statement's class and mnemonic entry, or "Unknown command" for a word that has none.
-inline void TakeClass(const MnemonicInfo* info, std::string_view mnemonic, Statement& statement) {
+inline void TakeClass(const MnemonicInfo* info, std::string_view mnemonic, Statement& statement,
+                      const StatementSpans& spans) {
   if (info == nullptr || info->klass == kNoClass) {
-    StopSplit(statement, std::string("Unknown command: ").append(mnemonic));
+    StopSplit(statement, spans, std::string("Unknown command: ").append(mnemonic));
   }
-  statement.klass = static_cast<InstructionClass>(info->klass);
+  statement.klass = info->klass;
   statement.mnemonic_slot = kMnemonics.SlotOf(*info) & Statement::kNoMnemonicSlot;
 }
 
@@ -87,7 +133,8 @@ namespace {
 // scan has marked and copied upper-cased into the line's room, into the places
 // of the statement's fields. The line's text is shown by an error report from
 // the moment it is known.
-void SplitMarked(const char* line, std::size_t n, const LineMarks& marks, Statement& statement) {
+void SplitMarked(const char* line, std::size_t n, const LineMarks& marks, Statement& statement,
+                 StatementSpans& spans) {
   LineFields& f = state.Fields;
   char* const base = f.Text.data();
   f.LineText = std::string_view(base, 0);
@@ -132,9 +179,9 @@ void SplitMarked(const char* line, std::size_t n, const LineMarks& marks, Statem
     word_at = at;
     info = kMnemonics.FindInRoom(std::string_view(base + word_at, end - word_at));
   }
-  statement.label = label;
+  spans.label = label;
   if (end == word_at) return;
-  statement.mnemonic = SpanOf(word_at, end);
+  spans.mnemonic = SpanOf(word_at, end);
 
   // The operands: up to the first comma outside quotes, and everything after it.
   const std::size_t start = NextClear(marks.blank, end, kept);
@@ -145,7 +192,7 @@ void SplitMarked(const char* line, std::size_t n, const LineMarks& marks, Statem
     for (scan = start; scan < kept && base[scan] != ','; ++scan) {
       if (base[scan] == '\'') {
         std::size_t close = f.LineText.find('\'', scan + 1);
-        if (close == std::string_view::npos) StopSplit(statement, "String not closed");
+        if (close == std::string_view::npos) StopSplit(statement, spans, "String not closed");
         scan = close;
       }
     }
@@ -159,29 +206,34 @@ void SplitMarked(const char* line, std::size_t n, const LineMarks& marks, Statem
   std::size_t second_start = scan + 1 < kept ? NextClear(marks.blank, scan + 1, kept) : kept;
   std::size_t second_end = kept;
   while (second_end > second_start && IsBlankAt(marks, second_end - 1)) --second_end;
-  if (first_end > start) statement.first = SpanOf(start, first_end);
-  if (second_end > second_start) statement.second = SpanOf(second_start, second_end);
+  if (first_end > start) spans.first = SpanOf(start, first_end);
+  if (second_end > second_start) spans.second = SpanOf(second_start, second_end);
 
-  TakeClass(info, std::string_view(base + word_at, end - word_at), statement);
+  TakeClass(info, std::string_view(base + word_at, end - word_at), statement, spans);
 }
 
 // The same for a line given whole; it may be read up to 15 bytes past its end.
-void Split(std::string_view line, Statement& statement) {
+void Split(std::string_view line, Statement& statement, StatementSpans& spans) {
   const std::size_t n = line.size() < kLineLimit ? line.size() : kLineLimit;
   LineMarks marks;
   if (n != 0) ScanLine(line.data(), n, state.Fields.Text.data(), marks);
-  SplitMarked(line.data(), n, marks, statement);
+  SplitMarked(line.data(), n, marks, statement, spans);
 }
 
-// The statement and its line's text join the run's records.
-void KeepStatement(Statement& statement) {
+// The statement and its line's text join the run's records; the text starts
+// at `text` in StatementText.
+void KeepStatement(Statement& statement, const StatementSpans& spans, std::size_t& text) {
   std::vector<char>& store = state.StatementText;
-  // Offsets are 32 bits: a source whose texts pass 4 GiB cannot be held.
+  // A source whose texts pass 4 GiB is not held.
   if (store.size() + statement.length > UINT32_MAX) {
     throw RuntimeFailure{io_error::kHeapOverflow, site::kLabelMemory};
   }
-  statement.text = static_cast<std::uint32_t>(store.size());
+  text = store.size();
   store.insert(store.end(), state.Fields.Text.data(), state.Fields.Text.data() + statement.length);
+  if (!PackSpans(spans, statement)) {
+    statement.wide = 1;
+    state.WideSpans.push_back(spans);
+  }
   state.Statements.push_back(statement);
 }
 
@@ -191,6 +243,7 @@ void ReadSourceLine() {
   platform::CheckBreak();
   static_assert(platform::TextReader::kLinePadding >= 64);
   Statement statement;
+  StatementSpans spans;
 #if defined(__SSE2__)
   // A line within 64 characters is marked and measured in the same scan.
   std::string_view ahead = state.Source.Ahead();
@@ -201,21 +254,27 @@ void ReadSourceLine() {
   }
   if (n != kNone) {
     state.Source.SkipLine(n);
-    SplitMarked(ahead.data(), n, marks, statement);
+    SplitMarked(ahead.data(), n, marks, statement, spans);
   } else {
-    Split(state.Source.ReadLine(kLineLimit), statement);
+    Split(state.Source.ReadLine(kLineLimit), statement, spans);
   }
 #else
-  Split(state.Source.ReadLine(kLineLimit), statement);
+  Split(state.Source.ReadLine(kLineLimit), statement, spans);
 #endif
-  KeepStatement(statement);
-  const Statement& kept = state.Statements.back();
-  SetFields(state.StatementText.data() + kept.text, kept, state.Pass != 1);
-  if (kept.output_off != 0) state.OutputEnabled = false;
+  std::size_t text = 0;
+  KeepStatement(statement, spans, text);
+  SetFields(state.StatementText.data() + text, statement, spans, state.Pass != 1);
+  if (statement.output_off != 0) state.OutputEnabled = false;
 }
 
-void LoadStatement(const Statement& statement) {
-  SetFields(state.StatementText.data() + statement.text, statement);
+void LoadStatement(const Statement& statement, StatementPlace& place) {
+  const char* text = state.StatementText.data() + place.text;
+  place.text += statement.length;
+  if (statement.wide != 0) {
+    SetFields(text, statement, state.WideSpans[place.wide++]);
+  } else {
+    SetFields(text, statement, UnpackSpans(statement));
+  }
   if (statement.output_off != 0) state.OutputEnabled = false;
 }
 

@@ -22,8 +22,10 @@ std::string UpperCaseOutsideQuotes(std::string_view text);
 void ReadSourceLine();
 
 /// Sets the LineFields, the InstructionClass and the mnemonic's row from a kept
-/// statement, as its line was read; the "-" line turns the output off.
-void LoadStatement(const Statement& statement);
+/// statement, as its line was read; the "-" line turns the output off. The
+/// statements are loaded in order: `place` starts at the first one's and is
+/// moved to the next one's.
+void LoadStatement(const Statement& statement, StatementPlace& place);
 
 /// Stops with "Operand not used: " and the first operand text past the first
 /// `used` operands of the statement (0 or 1), text the statement would ignore;

@@ -138,6 +138,7 @@ int LabelTable::Append(std::string_view name, LabelKind kind, std::string_view e
   if (kind == LabelKind::EquateLabel) {
     entry.equate = static_cast<std::uint32_t>(equate_texts_.size());
     equate_texts_.push_back(static_cast<char>(equate_text.size()));
+    equate_texts_.insert(equate_texts_.end(), sizeof(std::int32_t), 0);
     equate_texts_.insert(equate_texts_.end(), equate_text.begin(), equate_text.end());
   }
   entries_.push_back(entry);
@@ -157,18 +158,25 @@ std::string_view LabelTable::FollowEquates(std::string_view text) {
   if (first < 0) return text;
   if (!chains_known_) FollowEveryChain();
   return EquateText(
-      entries_[static_cast<std::size_t>(chain_end_[static_cast<std::size_t>(first)])]);
+      entries_[static_cast<std::size_t>(ChainEnd(entries_[static_cast<std::size_t>(first)]))]);
+}
+
+std::int32_t LabelTable::ChainEnd(const LabelEntry& equate) const {
+  std::int32_t end;
+  std::memcpy(&end, equate_texts_.data() + equate.equate + 1, sizeof end);
+  return end;
 }
 
 void LabelTable::FollowEveryChain() {
-  chain_end_.assign(entries_.size(), -1);
   // From the last entry back: a chain goes only to later entries, whose ends
   // are known by then. It ends at an entry whose text names no later equate.
   for (std::size_t i = entries_.size(); i-- > 0;) {
     if (entries_[i].kind != LabelKind::EquateLabel) continue;
     const int next = FindEquate(EquateText(entries_[i]));
-    chain_end_[i] = next > static_cast<int>(i) ? chain_end_[static_cast<std::size_t>(next)]
-                                               : static_cast<std::int32_t>(i);
+    const std::int32_t end = next > static_cast<int>(i)
+                                 ? ChainEnd(entries_[static_cast<std::size_t>(next)])
+                                 : static_cast<std::int32_t>(i);
+    std::memcpy(equate_texts_.data() + entries_[i].equate + 1, &end, sizeof end);
   }
   chains_known_ = true;
 }
@@ -190,7 +198,6 @@ void LabelTable::Clear() {
   shapes_.Clear();
   equate_shapes_.Clear();
   line_cursor_ = 0;
-  chain_end_.clear();
   chains_known_ = false;
 }
 

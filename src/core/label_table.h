@@ -94,8 +94,8 @@ class LabelTable {
   /// equate text at most 255.
   int Append(std::string_view name, LabelKind kind, std::string_view equate_text);
   std::string_view EquateText(const LabelEntry& entry) const {
-    const char* text = equate_texts_.data() + entry.equate;
-    return {text + 1, static_cast<unsigned char>(*text)};
+    const char* kept = equate_texts_.data() + entry.equate;
+    return {kept + kEquateTextAt, static_cast<unsigned char>(*kept)};
   }
 
   /// The text that an equate walk of the whole list, from the head, leaves of
@@ -159,6 +159,7 @@ class LabelTable {
   const IndexSlot* FirstSlot(std::string_view name) const;
   std::string_view FollowEquates(std::string_view text);
   void FollowEveryChain();
+  std::int32_t ChainEnd(const LabelEntry& equate) const;
   /// The index slot of `name`, whose hash is `hash`, or nullptr; only reads.
   const IndexSlot* Probe(std::string_view name, std::uint64_t hash) const;
   int FindEquate(std::string_view name) const;
@@ -166,15 +167,15 @@ class LabelTable {
   void Grow();
 
   std::vector<LabelEntry> entries_;
-  // The equates' texts one after the other, each after a byte of its length.
+  // The equates one after the other, each a byte of its text's length, the
+  // position of the entry where its chain ends (known from the first
+  // SubstituteEquates after an Append on) and its text.
+  static constexpr std::size_t kEquateTextAt = 1 + sizeof(std::int32_t);
   std::vector<char> equate_texts_;
   std::vector<IndexSlot> index_;  // at most 7/8 full, 8 bytes a slot
   int index_shift_ = 64;          // 64 minus log2 of the index size
   NameShapes shapes_;             // of every name
   NameShapes equate_shapes_;      // of the equates' names
-  // Per entry: where its equate chain ends, for every equate at once, from the
-  // first SubstituteEquates after an Append on.
-  std::vector<std::int32_t> chain_end_;
   bool chains_known_ = false;
   std::size_t line_cursor_ = 0;  // where LookUpLineLabel looks first
 };

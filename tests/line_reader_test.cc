@@ -189,7 +189,7 @@ TEST(ReadSourceLine, KeepsEveryStatementInOrder) {
     texts.append(state.Fields.LineText);
   }
   EXPECT_EQ(texts, "A: NOPMOV AX,BX ");
-  EXPECT_EQ(state.Statements[3].output_off, 1u);
+  EXPECT_EQ(state.Statements[3].OutputOff(), true);
 }
 
 // A statement keeps the places of its fields in a few bits; one whose places

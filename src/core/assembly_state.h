@@ -74,34 +74,57 @@ struct StatementSpans {
   TextSpan second;  // the source, after the comma
 };
 
-/// A statement as pass 1 read it, which passes 2 and 3 take instead of the
-/// file: its class, the mnemonic's entry in the mnemonic index and the places
-/// of its fields in its line's text. The texts follow one another in
-/// StatementText, so a statement's text starts where the one before it ends.
-/// A place is kept as its distance from the end of the field before it, which
-/// takes a few bits; a statement whose places do not fit keeps them whole
-/// among the run's WideSpans, in order.
-struct Statement {
-  // One word of bit fields, of one type, so that every compiler packs it alike.
-  std::uint64_t length : 8 = 0;  // its text's characters: comment removed, upper-cased outside quotes
-  std::uint64_t klass : 8 = static_cast<std::uint64_t>(InstructionClass::Equate);
-  std::uint64_t mnemonic_slot : 10 = kNoMnemonicSlot;
-  std::uint64_t has_comma : 1 = 0;   // a comma stands after the mnemonic
-  std::uint64_t output_off : 1 = 0;  // the "-" line: no bytes are stored from here on
-  std::uint64_t wide : 1 = 0;        // the places are among the WideSpans
-  std::uint64_t label_gap : 4 = 0;
-  std::uint64_t label_length : 4 = 0;
-  std::uint64_t mnemonic_gap : 4 = 0;
-  std::uint64_t mnemonic_length : 3 = 0;
-  std::uint64_t first_gap : 4 = 0;
-  std::uint64_t first_length : 6 = 0;
-  std::uint64_t second_gap : 4 = 0;
-  std::uint64_t second_length : 6 = 0;
+/// A statement as its line's split gives it: the length of its text (comment
+/// removed, upper-cased outside quotes), its class, the mnemonic's entry in the
+/// mnemonic index, its flags and the places of its fields.
+struct StatementRead {
   static constexpr std::uint16_t kNoMnemonicSlot = 0x3FF;
-
-  InstructionClass Class() const { return static_cast<InstructionClass>(klass); }
+  std::uint8_t length = 0;
+  InstructionClass klass = InstructionClass::Equate;
+  std::uint16_t mnemonic_slot = kNoMnemonicSlot;
+  bool has_comma = false;   // a comma stands after the mnemonic
+  bool output_off = false;  // the "-" line: no bytes are stored from here on
+  StatementSpans spans;
 };
-static_assert(sizeof(Statement) == 8);
+
+/// A statement as pass 1 keeps it, which passes 2 and 3 take instead of the
+/// file: a StatementRead in one word. The texts follow one another in
+/// StatementText, so a statement's text starts where the one before it ends.
+/// A field's place is kept as its distance from the end of the field before
+/// it, in a few bits; a statement whose places do not fit keeps them whole
+/// among the run's WideSpans, in order (source/line_reader.cc packs them).
+struct Statement {
+  std::uint64_t word = 0;
+
+  // Where each part stands in the word, from bit 0 up, and its bits.
+  // clang-format off
+  enum Shift : unsigned {
+    kLength         =  0,  // 8
+    kClass          =  8,  // 8
+    kMnemonicSlot   = 16,  // 10
+    kHasComma       = 26,  // 1
+    kOutputOff      = 27,  // 1
+    kWide           = 28,  // 1: the places are among the WideSpans
+    kLabelGap       = 29,  // 4, as every gap
+    kLabelLength    = 33,  // 4
+    kMnemonicGap    = 37,
+    kMnemonicLength = 41,  // 3
+    kFirstGap       = 44,
+    kFirstLength    = 48,  // 6
+    kSecondGap      = 54,
+    kSecondLength   = 58,  // 6, to the word's last bit
+  };
+  // clang-format on
+
+  unsigned Part(Shift at, unsigned bits) const {
+    return static_cast<unsigned>(word >> at) & ((1u << bits) - 1);
+  }
+  unsigned Length() const { return Part(kLength, 8); }
+  bool OutputOff() const { return Part(kOutputOff, 1) != 0; }
+  bool Wide() const { return Part(kWide, 1) != 0; }
+};
+static_assert(sizeof(Statement) == 8 && Statement::kSecondLength + 6 == 64);
+static_assert(StatementRead::kNoMnemonicSlot < (1u << 10));
 
 /// Where a walk of the kept statements stands: the next one's text in
 /// StatementText and its place among the WideSpans.

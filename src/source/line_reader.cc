@@ -27,92 +27,102 @@
 namespace kestral {
 namespace {
 
-// The fields of `statement`, whose line's text is at `text` and whose fields
-// stand at `spans`; without `operands` (pass 1, which takes only the labels),
-// none but an EQU line's.
-void SetFields(const char* text, const Statement& statement, const StatementSpans& spans,
-               bool operands = true) {
+// The fields of `read`, whose line's text is at `text`; without `operands`
+// (pass 1, which takes only the labels), none but an EQU line's.
+[[gnu::always_inline]] inline void SetFields(const char* text, const StatementRead& read,
+                                             bool operands = true) {
   LineFields& f = state.Fields;
   auto field = [text](TextSpan span) { return std::string_view(text + span.at, span.length); };
-  f.LineText = std::string_view(text, statement.length);
-  f.Label = field(spans.label);
-  f.Mnemonic = field(spans.mnemonic);
+  f.LineText = std::string_view(text, read.length);
+  f.Label = field(read.spans.label);
+  f.Mnemonic = field(read.spans.mnemonic);
   // Many statements have one operand or none: an empty one is not copied.
   f.FirstOperand.clear();
   f.SecondOperand.clear();
-  if (operands || statement.Class() == InstructionClass::Equate) {
+  if (operands || read.klass == InstructionClass::Equate) {
+    const StatementSpans& spans = read.spans;
     if (spans.first.length != 0) f.FirstOperand.append(text + spans.first.at, spans.first.length);
     if (spans.second.length != 0) {
       f.SecondOperand.append(text + spans.second.at, spans.second.length);
     }
   }
-  f.HasComma = statement.has_comma != 0;
-  state.Class = statement.Class();
-  state.MnemonicRow = statement.mnemonic_slot == Statement::kNoMnemonicSlot
+  f.HasComma = read.has_comma;
+  state.Class = read.klass;
+  state.MnemonicRow = read.mnemonic_slot == StatementRead::kNoMnemonicSlot
                           ? nullptr
-                          : kMnemonics.AtSlot(statement.mnemonic_slot).row;
+                          : kMnemonics.AtSlot(read.mnemonic_slot).row;
 }
 
-// The places of the fields, each after the end of the one before it: false
-// when a distance or a length takes more bits than the statement gives it.
-bool PackSpans(const StatementSpans& spans, Statement& statement) {
-  std::size_t end = 0;
-  bool fits = true;
-  auto pack = [&](TextSpan span, unsigned gap_limit, unsigned length_limit, unsigned& gap) {
-    const std::size_t at = span.length != 0 ? span.at : end;
-    fits = fits && at >= end && at - end <= gap_limit && span.length <= length_limit;
-    gap = static_cast<unsigned>(at - end);
+// The statement in one word. Each field's place is its distance from the end
+// of the field before it (an empty field stands where the one before it
+// ends); a distance or a length that takes more bits than the word gives it,
+// or a field before the end of the one before it, leaves the places out and
+// marks the statement wide.
+Statement Pack(const StatementRead& read) {
+  using S = Statement;
+  std::uint64_t word = std::uint64_t{read.length} << S::kLength |
+                       std::uint64_t{static_cast<std::uint8_t>(read.klass)} << S::kClass |
+                       std::uint64_t{read.mnemonic_slot} << S::kMnemonicSlot |
+                       std::uint64_t{read.has_comma} << S::kHasComma |
+                       std::uint64_t{read.output_off} << S::kOutputOff;
+  unsigned end = 0, too_wide = 0;
+  auto place = [&](TextSpan span, S::Shift gap_at, S::Shift length_at, unsigned length_bits) {
+    const unsigned at = span.length != 0 ? span.at : end;
+    const unsigned distance = at - end;
+    too_wide |= (distance >> 4) | (unsigned{span.length} >> length_bits);
     end = at + span.length;
+    word |= std::uint64_t{distance & 15u} << gap_at | std::uint64_t{span.length} << length_at;
   };
-  unsigned gaps[4];
-  pack(spans.label, 15, 15, gaps[0]);
-  pack(spans.mnemonic, 15, 7, gaps[1]);
-  pack(spans.first, 15, 63, gaps[2]);
-  pack(spans.second, 15, 63, gaps[3]);
-  if (!fits) return false;
-  statement.label_gap = gaps[0] & 15;
-  statement.label_length = spans.label.length & 15u;
-  statement.mnemonic_gap = gaps[1] & 15;
-  statement.mnemonic_length = spans.mnemonic.length & 7u;
-  statement.first_gap = gaps[2] & 15;
-  statement.first_length = spans.first.length & 63u;
-  statement.second_gap = gaps[3] & 15;
-  statement.second_length = spans.second.length & 63u;
-  return true;
+  place(read.spans.label, S::kLabelGap, S::kLabelLength, 4);
+  place(read.spans.mnemonic, S::kMnemonicGap, S::kMnemonicLength, 3);
+  place(read.spans.first, S::kFirstGap, S::kFirstLength, 6);
+  place(read.spans.second, S::kSecondGap, S::kSecondLength, 6);
+  if (too_wide != 0)
+    word = (word & ((std::uint64_t{1} << S::kWide) - 1)) | std::uint64_t{1} << S::kWide;
+  return {word};
 }
 
-// The places PackSpans kept; an empty field stands where the one before it ends.
-StatementSpans UnpackSpans(const Statement& statement) {
-  StatementSpans spans;
+// What Pack kept; the places of a wide statement are its `wide` spans.
+inline StatementRead Unpack(const Statement& kept, const StatementSpans* wide) {
+  using S = Statement;
+  StatementRead read;
+  read.length = static_cast<std::uint8_t>(kept.Length());
+  read.klass = static_cast<InstructionClass>(kept.Part(S::kClass, 8));
+  read.mnemonic_slot = static_cast<std::uint16_t>(kept.Part(S::kMnemonicSlot, 10));
+  read.has_comma = kept.Part(S::kHasComma, 1) != 0;
+  read.output_off = kept.OutputOff();
+  if (wide != nullptr) {
+    read.spans = *wide;
+    return read;
+  }
   unsigned end = 0;
-  auto unpack = [&end](unsigned gap, unsigned length) {
-    const TextSpan span{static_cast<std::uint8_t>(end + gap), static_cast<std::uint8_t>(length)};
-    end += gap + length;
-    return span;
+  auto place = [&kept, &end](S::Shift gap_at, S::Shift length_at, unsigned length_bits) {
+    const unsigned at = end + kept.Part(gap_at, 4);
+    const unsigned length = kept.Part(length_at, length_bits);
+    end = at + length;
+    return TextSpan{static_cast<std::uint8_t>(at), static_cast<std::uint8_t>(length)};
   };
-  spans.label = unpack(statement.label_gap, statement.label_length);
-  spans.mnemonic = unpack(statement.mnemonic_gap, statement.mnemonic_length);
-  spans.first = unpack(statement.first_gap, statement.first_length);
-  spans.second = unpack(statement.second_gap, statement.second_length);
-  return spans;
+  read.spans.label = place(S::kLabelGap, S::kLabelLength, 4);
+  read.spans.mnemonic = place(S::kMnemonicGap, S::kMnemonicLength, 3);
+  read.spans.first = place(S::kFirstGap, S::kFirstLength, 6);
+  read.spans.second = place(S::kSecondGap, S::kSecondLength, 6);
+  return read;
 }
 
 // A line that stops in its split shows the fields found so far.
-[[noreturn, gnu::cold, gnu::noinline]] void StopSplit(const Statement& statement,
-                                                      const StatementSpans& spans,
+[[noreturn, gnu::cold, gnu::noinline]] void StopSplit(const StatementRead& read,
                                                       const std::string& message) {
-  SetFields(state.Fields.Text.data(), statement, spans);
+  SetFields(state.Fields.Text.data(), read);
   ReportError(message);
 }
 
 // The statement's class and mnemonic entry, or "Unknown command" for a word that has none.
-inline void TakeClass(const MnemonicInfo* info, std::string_view mnemonic, Statement& statement,
-                      const StatementSpans& spans) {
+inline void TakeClass(const MnemonicInfo* info, std::string_view mnemonic, StatementRead& read) {
   if (info == nullptr || info->klass == kNoClass) {
-    StopSplit(statement, spans, std::string("Unknown command: ").append(mnemonic));
+    StopSplit(read, std::string("Unknown command: ").append(mnemonic));
   }
-  statement.klass = info->klass;
-  statement.mnemonic_slot = kMnemonics.SlotOf(*info) & Statement::kNoMnemonicSlot;
+  read.klass = static_cast<InstructionClass>(info->klass);
+  read.mnemonic_slot = kMnemonics.SlotOf(*info) & StatementRead::kNoMnemonicSlot;
 }
 
 TextSpan SpanOf(std::size_t at, std::size_t end) {
@@ -133,13 +143,13 @@ namespace {
 // scan has marked and copied upper-cased into the line's room, into the places
 // of the statement's fields. The line's text is shown by an error report from
 // the moment it is known.
-void SplitMarked(const char* line, std::size_t n, const LineMarks& marks, Statement& statement,
-                 StatementSpans& spans) {
+void SplitMarked(const char* line, std::size_t n, const LineMarks& marks, StatementRead& read) {
+  StatementSpans& spans = read.spans;
   LineFields& f = state.Fields;
   char* const base = f.Text.data();
   f.LineText = std::string_view(base, 0);
   if (n == 1 && line[0] == '-') {
-    statement.output_off = 1;
+    read.output_off = true;
     return;
   }
   if (n == 0) return;
@@ -155,7 +165,7 @@ void SplitMarked(const char* line, std::size_t n, const LineMarks& marks, Statem
     UpperCaseInPlace(base, kept);
   }
   f.LineText = std::string_view(base, kept);
-  statement.length = static_cast<std::uint8_t>(kept);
+  read.length = static_cast<std::uint8_t>(kept);
   if (kept == 0) return;
 
   std::size_t at = NextClear(marks.blank, 0, kept);
@@ -192,7 +202,7 @@ void SplitMarked(const char* line, std::size_t n, const LineMarks& marks, Statem
     for (scan = start; scan < kept && base[scan] != ','; ++scan) {
       if (base[scan] == '\'') {
         std::size_t close = f.LineText.find('\'', scan + 1);
-        if (close == std::string_view::npos) StopSplit(statement, spans, "String not closed");
+        if (close == std::string_view::npos) StopSplit(read, "String not closed");
         scan = close;
       }
     }
@@ -200,7 +210,7 @@ void SplitMarked(const char* line, std::size_t n, const LineMarks& marks, Statem
   // Blanks and tabs around an operand are not part of it: "MOV AX, BX ; copy"
   // gives AX and BX. Quotes pair within each operand, so a blank at either end
   // stands outside them.
-  statement.has_comma = scan < kept;
+  read.has_comma = scan < kept;
   std::size_t first_end = scan;
   while (first_end > start && IsBlankAt(marks, first_end - 1)) --first_end;
   std::size_t second_start = scan + 1 < kept ? NextClear(marks.blank, scan + 1, kept) : kept;
@@ -209,32 +219,30 @@ void SplitMarked(const char* line, std::size_t n, const LineMarks& marks, Statem
   if (first_end > start) spans.first = SpanOf(start, first_end);
   if (second_end > second_start) spans.second = SpanOf(second_start, second_end);
 
-  TakeClass(info, std::string_view(base + word_at, end - word_at), statement, spans);
+  TakeClass(info, std::string_view(base + word_at, end - word_at), read);
 }
 
 // The same for a line given whole; it may be read up to 15 bytes past its end.
-void Split(std::string_view line, Statement& statement, StatementSpans& spans) {
+void Split(std::string_view line, StatementRead& read) {
   const std::size_t n = line.size() < kLineLimit ? line.size() : kLineLimit;
   LineMarks marks;
   if (n != 0) ScanLine(line.data(), n, state.Fields.Text.data(), marks);
-  SplitMarked(line.data(), n, marks, statement, spans);
+  SplitMarked(line.data(), n, marks, read);
 }
 
 // The statement and its line's text join the run's records; the text starts
 // at `text` in StatementText.
-void KeepStatement(Statement& statement, const StatementSpans& spans, std::size_t& text) {
+void KeepStatement(const StatementRead& read, std::size_t& text) {
   std::vector<char>& store = state.StatementText;
   // A source whose texts pass 4 GiB is not held.
-  if (store.size() + statement.length > UINT32_MAX) {
+  if (store.size() + read.length > UINT32_MAX) {
     throw RuntimeFailure{io_error::kHeapOverflow, site::kLabelMemory};
   }
   text = store.size();
-  store.insert(store.end(), state.Fields.Text.data(), state.Fields.Text.data() + statement.length);
-  if (!PackSpans(spans, statement)) {
-    statement.wide = 1;
-    state.WideSpans.push_back(spans);
-  }
-  state.Statements.push_back(statement);
+  store.insert(store.end(), state.Fields.Text.data(), state.Fields.Text.data() + read.length);
+  const Statement kept = Pack(read);
+  if (kept.Wide()) state.WideSpans.push_back(read.spans);
+  state.Statements.push_back(kept);
 }
 
 }  // namespace
@@ -242,8 +250,7 @@ void KeepStatement(Statement& statement, const StatementSpans& spans, std::size_
 void ReadSourceLine() {
   platform::CheckBreak();
   static_assert(platform::TextReader::kLinePadding >= 64);
-  Statement statement;
-  StatementSpans spans;
+  StatementRead read;
 #if defined(__SSE2__)
   // A line within 64 characters is marked and measured in the same scan.
   std::string_view ahead = state.Source.Ahead();
@@ -254,28 +261,27 @@ void ReadSourceLine() {
   }
   if (n != kNone) {
     state.Source.SkipLine(n);
-    SplitMarked(ahead.data(), n, marks, statement, spans);
+    SplitMarked(ahead.data(), n, marks, read);
   } else {
-    Split(state.Source.ReadLine(kLineLimit), statement, spans);
+    Split(state.Source.ReadLine(kLineLimit), read);
   }
 #else
-  Split(state.Source.ReadLine(kLineLimit), statement, spans);
+  Split(state.Source.ReadLine(kLineLimit), read);
 #endif
   std::size_t text = 0;
-  KeepStatement(statement, spans, text);
-  SetFields(state.StatementText.data() + text, statement, spans, state.Pass != 1);
-  if (statement.output_off != 0) state.OutputEnabled = false;
+  KeepStatement(read, text);
+  SetFields(state.StatementText.data() + text, read, state.Pass != 1);
+  if (read.output_off) state.OutputEnabled = false;
 }
 
 void LoadStatement(const Statement& statement, StatementPlace& place) {
   const char* text = state.StatementText.data() + place.text;
-  place.text += statement.length;
-  if (statement.wide != 0) {
-    SetFields(text, statement, state.WideSpans[place.wide++]);
-  } else {
-    SetFields(text, statement, UnpackSpans(statement));
-  }
-  if (statement.output_off != 0) state.OutputEnabled = false;
+  place.text += statement.Length();
+  const StatementSpans* wide = nullptr;
+  if (statement.Wide()) [[unlikely]]
+    wide = &state.WideSpans[place.wide++];
+  SetFields(text, Unpack(statement, wide));
+  if (statement.OutputOff()) state.OutputEnabled = false;
 }
 
 // A quoted character as the source is its code: 'A' becomes 0041.
@@ -298,8 +304,8 @@ void RefuseOperandsPast(int used) {
     if (f.HasComma) ReportError("Operand not used: nothing after the comma");
     return;
   }
-  ReportError("Operand not used: " + (used == 0 && !f.FirstOperand.empty() ? f.FirstOperand
-                                                                           : f.SecondOperand));
+  ReportError("Operand not used: " +
+              (used == 0 && !f.FirstOperand.empty() ? f.FirstOperand : f.SecondOperand));
 }
 
 }  // namespace kestral

@@ -60,25 +60,34 @@ namespace {
 // marks the statement wide.
 Statement Pack(const StatementRead& read) {
   using S = Statement;
+  const StatementSpans& spans = read.spans;
+  auto at = [](TextSpan span, unsigned end) { return span.length != 0 ? span.at : end; };
+  const unsigned label_at = spans.label.at;
+  const unsigned label_end = label_at + spans.label.length;
+  const unsigned mnemonic_at = at(spans.mnemonic, label_end);
+  const unsigned mnemonic_end = mnemonic_at + spans.mnemonic.length;
+  const unsigned first_at = at(spans.first, mnemonic_end);
+  const unsigned first_end = first_at + spans.first.length;
+  const unsigned second_at = at(spans.second, first_end);
+  const unsigned gaps[4] = {label_at, mnemonic_at - label_end, first_at - mnemonic_end,
+                            second_at - first_end};
   std::uint64_t word = std::uint64_t{read.length} << S::kLength |
                        std::uint64_t{static_cast<std::uint8_t>(read.klass)} << S::kClass |
                        std::uint64_t{read.mnemonic_slot} << S::kMnemonicSlot |
                        std::uint64_t{read.has_comma} << S::kHasComma |
                        std::uint64_t{read.output_off} << S::kOutputOff;
-  unsigned end = 0, too_wide = 0;
-  auto place = [&](TextSpan span, S::Shift gap_at, S::Shift length_at, unsigned length_bits) {
-    const unsigned at = span.length != 0 ? span.at : end;
-    const unsigned distance = at - end;
-    too_wide |= (distance >> 4) | (unsigned{span.length} >> length_bits);
-    end = at + span.length;
-    word |= std::uint64_t{distance & 15u} << gap_at | std::uint64_t{span.length} << length_at;
-  };
-  place(read.spans.label, S::kLabelGap, S::kLabelLength, 4);
-  place(read.spans.mnemonic, S::kMnemonicGap, S::kMnemonicLength, 3);
-  place(read.spans.first, S::kFirstGap, S::kFirstLength, 6);
-  place(read.spans.second, S::kSecondGap, S::kSecondLength, 6);
-  if (too_wide != 0)
-    word = (word & ((std::uint64_t{1} << S::kWide) - 1)) | std::uint64_t{1} << S::kWide;
+  if ((gaps[0] | gaps[1] | gaps[2] | gaps[3]) >= 16 || spans.label.length >= 16 ||
+      spans.mnemonic.length >= 8 || (spans.first.length | spans.second.length) >= 64) {
+    return {word | std::uint64_t{1} << S::kWide};
+  }
+  word |= std::uint64_t{gaps[0]} << S::kLabelGap |
+          std::uint64_t{spans.label.length} << S::kLabelLength |
+          std::uint64_t{gaps[1]} << S::kMnemonicGap |
+          std::uint64_t{spans.mnemonic.length} << S::kMnemonicLength |
+          std::uint64_t{gaps[2]} << S::kFirstGap |
+          std::uint64_t{spans.first.length} << S::kFirstLength |
+          std::uint64_t{gaps[3]} << S::kSecondGap |
+          std::uint64_t{spans.second.length} << S::kSecondLength;
   return {word};
 }
 

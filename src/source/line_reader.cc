@@ -6,10 +6,10 @@
 // (source/line_scan.h) and the fields are found from its marks without another
 // pass; the mnemonic is looked up in the index built by the compiler
 // (source/mnemonic_index.h). A line read from the source's block is measured
-// by the same scan when its LF comes within 64 characters. The split gives the
-// places of the fields in the line's text, a Statement; the text joins the
-// run's copy of the source and the fields are views of it, the operands
-// reused strings.
+// by the same scan when its LF comes within 64 characters. The split gives a
+// StatementRead, the places of the fields in the line's text; its text joins
+// the run's copy of the source, it is kept packed into one word (Pack), and the
+// fields are views of the text, the operands reused strings.
 #include "source/line_reader.h"
 
 #include <cstdint>
@@ -26,32 +26,6 @@
 
 namespace kestral {
 namespace {
-
-// The fields of `read`, whose line's text is at `text`; without `operands`
-// (pass 1, which takes only the labels), none but an EQU line's.
-[[gnu::always_inline]] inline void SetFields(const char* text, const StatementRead& read,
-                                             bool operands = true) {
-  LineFields& f = state.Fields;
-  auto field = [text](TextSpan span) { return std::string_view(text + span.at, span.length); };
-  f.LineText = std::string_view(text, read.length);
-  f.Label = field(read.spans.label);
-  f.Mnemonic = field(read.spans.mnemonic);
-  // Many statements have one operand or none: an empty one is not copied.
-  f.FirstOperand.clear();
-  f.SecondOperand.clear();
-  if (operands || read.klass == InstructionClass::Equate) {
-    const StatementSpans& spans = read.spans;
-    if (spans.first.length != 0) f.FirstOperand.append(text + spans.first.at, spans.first.length);
-    if (spans.second.length != 0) {
-      f.SecondOperand.append(text + spans.second.at, spans.second.length);
-    }
-  }
-  f.HasComma = read.has_comma;
-  state.Class = read.klass;
-  state.MnemonicRow = read.mnemonic_slot == StatementRead::kNoMnemonicSlot
-                          ? nullptr
-                          : kMnemonics.AtSlot(read.mnemonic_slot).row;
-}
 
 // The statement in one word. Each field's place is its distance from the end
 // of the field before it (an empty field stands where the one before it
@@ -91,37 +65,10 @@ Statement Pack(const StatementRead& read) {
   return {word};
 }
 
-// What Pack kept; the places of a wide statement are its `wide` spans.
-inline StatementRead Unpack(const Statement& kept, const StatementSpans* wide) {
-  using S = Statement;
-  StatementRead read;
-  read.length = static_cast<std::uint8_t>(kept.Length());
-  read.klass = static_cast<InstructionClass>(kept.Part(S::kClass, 8));
-  read.mnemonic_slot = static_cast<std::uint16_t>(kept.Part(S::kMnemonicSlot, 10));
-  read.has_comma = kept.Part(S::kHasComma, 1) != 0;
-  read.output_off = kept.OutputOff();
-  if (wide != nullptr) {
-    read.spans = *wide;
-    return read;
-  }
-  unsigned end = 0;
-  auto place = [&kept, &end](S::Shift gap_at, S::Shift length_at, unsigned length_bits) {
-    const unsigned at = end + kept.Part(gap_at, 4);
-    const unsigned length = kept.Part(length_at, length_bits);
-    end = at + length;
-    return TextSpan{static_cast<std::uint8_t>(at), static_cast<std::uint8_t>(length)};
-  };
-  read.spans.label = place(S::kLabelGap, S::kLabelLength, 4);
-  read.spans.mnemonic = place(S::kMnemonicGap, S::kMnemonicLength, 3);
-  read.spans.first = place(S::kFirstGap, S::kFirstLength, 6);
-  read.spans.second = place(S::kSecondGap, S::kSecondLength, 6);
-  return read;
-}
-
 // A line that stops in its split shows the fields found so far.
 [[noreturn, gnu::cold, gnu::noinline]] void StopSplit(const StatementRead& read,
                                                       const std::string& message) {
-  SetFields(state.Fields.Text.data(), read);
+  statement_load::SetFields(state.Fields.Text.data(), read);
   ReportError(message);
 }
 
@@ -279,18 +226,8 @@ void ReadSourceLine() {
 #endif
   std::size_t text = 0;
   KeepStatement(read, text);
-  SetFields(state.StatementText.data() + text, read, state.Pass != 1);
+  statement_load::SetFields(state.StatementText.data() + text, read, state.Pass != 1);
   if (read.output_off) state.OutputEnabled = false;
-}
-
-void LoadStatement(const Statement& statement, StatementPlace& place) {
-  const char* text = state.StatementText.data() + place.text;
-  place.text += statement.Length();
-  const StatementSpans* wide = nullptr;
-  if (statement.Wide()) [[unlikely]]
-    wide = &state.WideSpans[place.wide++];
-  SetFields(text, Unpack(statement, wide));
-  if (statement.OutputOff()) state.OutputEnabled = false;
 }
 
 // A quoted character as the source is its code: 'A' becomes 0041.

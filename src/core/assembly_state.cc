@@ -55,6 +55,9 @@ void ResetAssemblyState() {
   state.ListingName = "prn";
   state.DependencyName.clear();
   state.MapName.clear();
+  state.PictureName.clear();
+  state.ProgramCopy = nullptr;
+  state.LineStarts = nullptr;
   state.SourceArgument.clear();
   state.GnuErrors = false;
   state.NoWarnings = false;

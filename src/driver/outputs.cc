@@ -90,6 +90,7 @@ void NameOutputs() {
   if (state.ListingEnabled) AddOutput("listing", state.ListingName);
   if (!state.DependencyName.empty()) AddOutput("make rule", state.DependencyName);
   if (!state.MapName.empty()) AddOutput("map", state.MapName);
+  if (!state.PictureName.empty()) AddOutput("picture", state.PictureName);
   if (!state.DependencyName.empty()) {
     RefuseLineEndInRule(state.Outputs.front());
     RefuseLineEndInRule(platform::ResolveFileName(state.SourceName));

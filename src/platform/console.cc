@@ -196,11 +196,15 @@ void ConsoleWriteRaw(std::string_view text) {
   WriteAll(text, false);
 }
 
-void ConsoleWriteErrorLine(std::string_view text) {
+void ConsoleWriteError(std::string_view text) {
   ConsoleWriteRaw("");
+  WriteAll(text, false, 2);
+}
+
+void ConsoleWriteErrorLine(std::string_view text) {
   std::string line(text);
   line += '\n';
-  WriteAll(line, false, 2);
+  ConsoleWriteError(line);
 }
 
 extern "C" void KestralBreakSignal(int signal_number) {

@@ -25,6 +25,9 @@ void ConsoleSettleCounter();
 void ConsoleFlush();
 /// Writes a run-time report straight to standard output, ignoring failures.
 void ConsoleWriteRaw(std::string_view text);
+/// Writes text to standard error after handing on what waits for standard
+/// output, ignoring failures.
+void ConsoleWriteError(std::string_view text);
 /// Writes a line to standard error after handing on what waits for standard
 /// output, ignoring failures (the line repeats a report already printed).
 void ConsoleWriteErrorLine(std::string_view text);

@@ -1,0 +1,131 @@
+// The run: the program loaded, the processor driven in slices up to the next
+// tick of the timer (so a hooked INT 8 comes on time and Ctrl-C is heard), and
+// then what the options ask of its end: the reason it stopped, the screen, the
+// picture and the comparison with the expected output.
+#include "machine/run.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "machine/machine.h"
+#include "machine/trace.h"
+#include "platform/console.h"
+#include "platform/picture.h"
+#include "platform/program_io.h"
+
+namespace kestral::machine {
+namespace {
+
+constexpr std::uint64_t kLongestSlice = 1 << 20;
+
+// A line of the output as the difference shows it: control characters as \r, \xNN.
+std::string Shown(std::string_view line) {
+  std::string text;
+  for (char ch : line) {
+    const auto byte = static_cast<unsigned char>(ch);
+    if (ch == '\r') {
+      text += "\\r";
+    } else if (byte < 0x20 || byte == 0x7F) {
+      text += "\\x" + Hex(byte, 2);
+    } else {
+      text += ch;
+    }
+  }
+  return text;
+}
+
+// The first line where `actual` and `expected` part, reported; true when they agree.
+bool SameOutput(const RunRequest& request, const std::string& actual) {
+  const std::string& expected = request.expected;
+  if (actual == expected) return true;
+  std::size_t at = 0, line = 1;
+  while (at < actual.size() && at < expected.size()) {
+    const std::size_t a_end = actual.find('\n', at), e_end = expected.find('\n', at);
+    if (a_end != e_end || actual.compare(at, a_end - at, expected, at, e_end - at) != 0) break;
+    if (a_end == std::string::npos) break;
+    at = a_end + 1;
+    ++line;
+  }
+  auto line_from = [at](const std::string& text) -> std::string {
+    if (at >= text.size()) return "(the end of the output)";
+    return Shown(std::string_view(text).substr(at, text.find('\n', at) - at));
+  };
+  platform::ConsoleWriteErrorLine(request.expect_name + ":" + std::to_string(line) +
+                                  ": error: the program's output differs from the expected");
+  platform::ConsoleWriteErrorLine("  expected: " + line_from(expected));
+  platform::ConsoleWriteErrorLine("  actual:   " + line_from(actual));
+  return false;
+}
+
+// Why a run was stopped, at the instruction that led to it.
+void ReportStop(const Machine& m, const SourceLines& lines, const std::string& message,
+                const char* kind) {
+  const Cpu& c = m.cpu;
+  const std::string place = lines.Place(c.last_cs, c.last_ip) + ": " + kind + ": " + message;
+  if (std::string_view(kind) == "note") return platform::ConsoleWriteErrorLine(place);
+  const std::uint32_t line = lines.LineAt(c.last_cs, c.last_ip);
+  std::string where = "Run stopped at " + Hex(c.last_cs, 4) + ":" + Hex(c.last_ip, 4);
+  if (line != 0) where += ", line " + std::to_string(line);
+  platform::ConsoleWriteErrorLine(where + ": " + message);
+  if (m.request.gnu_errors) platform::ConsoleWriteErrorLine(place);
+}
+
+void ShowScreen(const Machine& m) {
+  if (VideoMode(m) == 0x13) {
+    platform::ConsoleWriteErrorLine(
+        "The screen is in mode 13h, 320x200 pixels: --png FILE writes it as a picture");
+    return;
+  }
+  if (!platform::ConsoleInColumnOne()) platform::ConsoleEndLine();
+  platform::ConsoleWrite(ScreenText(m));
+}
+
+}  // namespace
+
+int RunProgram(const RunRequest& request) {
+  auto machine = std::make_unique<Machine>(request);
+  Machine& m = *machine;
+  LoadProgram(m);
+  const SourceLines lines(request);
+  std::unique_ptr<StepTracer> tracer;
+  if (request.trace) tracer = std::make_unique<StepTracer>(lines);
+  StopReason reason = StopReason::kNone;
+  while (reason != StopReason::kExit && reason != StopReason::kFault) {
+    platform::CheckBreak();
+    const std::uint64_t done = m.cpu.steps();
+    if (done >= request.max_steps) {
+      reason = StopReason::kStepLimit;
+      break;
+    }
+    const std::uint64_t now = m.TimerCount();
+    const std::uint64_t to_tick =
+        m.next_timer_count > now ? (m.next_timer_count - now + kTimerCountsPerStep - 1) / kTimerCountsPerStep : 1;
+    reason = m.cpu.Run(std::min({request.max_steps - done, to_tick, kLongestSlice}), tracer.get());
+    if (m.TimerCount() >= m.next_timer_count) m.TimerTick();
+  }
+  bool stopped = true;
+  if (reason == StopReason::kFault) {
+    ReportStop(m, lines, m.failure, "error");
+  } else if (reason == StopReason::kStepLimit) {
+    ReportStop(m, lines, std::to_string(request.max_steps) + " steps, the limit of --max-steps", "error");
+  } else if (m.input_ended) {
+    ReportStop(m, lines, "the program waits for a key after the end of its input; the run ends here",
+               "note");
+    stopped = false;
+  } else {
+    stopped = false;
+  }
+  if (request.screen) ShowScreen(m);
+  if (!request.png_name.empty()) {
+    int width = 0, height = 0;
+    const std::vector<std::uint8_t> rgb = ScreenPixels(m, &width, &height);
+    platform::WritePicture(request.png_name, width, height, rgb);
+  }
+  if (request.expect) {
+    const bool same = SameOutput(request, m.output);
+    return stopped || !same ? 1 : 0;
+  }
+  return stopped ? 1 : m.exit_code;
+}
+
+}  // namespace kestral::machine

@@ -18,6 +18,25 @@ namespace {
 
 constexpr std::uint64_t kLongestSlice = 1 << 20;
 
+// Takes the run's last step when the limit comes, to name it; passes the
+// step on to the trace.
+class LastStep final : public Tracer {
+ public:
+  explicit LastStep(Tracer* trace) : trace_(trace) {}
+  void BeforeStep(const Cpu& c) override {
+    cs = c.sreg[kCS];
+    ip = c.ip;
+    if (trace_ != nullptr) trace_->BeforeStep(c);
+  }
+  void AfterStep(const Cpu& c) override {
+    if (trace_ != nullptr) trace_->AfterStep(c);
+  }
+  std::uint16_t cs = 0, ip = 0;
+
+ private:
+  Tracer* trace_;
+};
+
 // A line of the output as the difference shows it: control characters as \r, \xNN.
 std::string Shown(std::string_view line) {
   std::string text;
@@ -58,13 +77,12 @@ bool SameOutput(const RunRequest& request, const std::string& actual) {
 }
 
 // Why a run was stopped, at the instruction that led to it.
-void ReportStop(const Machine& m, const SourceLines& lines, const std::string& message,
-                const char* kind) {
-  const Cpu& c = m.cpu;
-  const std::string place = lines.Place(c.last_cs, c.last_ip) + ": " + kind + ": " + message;
+void ReportStop(const Machine& m, const SourceLines& lines, std::uint16_t cs, std::uint16_t ip,
+                const std::string& message, const char* kind) {
+  const std::string place = lines.Place(cs, ip) + ": " + kind + ": " + message;
   if (std::string_view(kind) == "note") return platform::ConsoleWriteErrorLine(place);
-  const std::uint32_t line = lines.LineAt(c.last_cs, c.last_ip);
-  std::string where = "Run stopped at " + Hex(c.last_cs, 4) + ":" + Hex(c.last_ip, 4);
+  const std::uint32_t line = lines.LineAt(cs, ip);
+  std::string where = "Run stopped at " + Hex(cs, 4) + ":" + Hex(ip, 4);
   if (line != 0) where += ", line " + std::to_string(line);
   platform::ConsoleWriteErrorLine(where + ": " + message);
   if (m.request.gnu_errors) platform::ConsoleWriteErrorLine(place);
@@ -89,6 +107,7 @@ int RunProgram(const RunRequest& request) {
   const SourceLines lines(request);
   std::unique_ptr<StepTracer> tracer;
   if (request.trace) tracer = std::make_unique<StepTracer>(lines);
+  LastStep last(tracer.get());
   StopReason reason = StopReason::kNone;
   while (reason != StopReason::kExit && reason != StopReason::kFault) {
     platform::CheckBreak();
@@ -100,17 +119,25 @@ int RunProgram(const RunRequest& request) {
     const std::uint64_t now = m.TimerCount();
     const std::uint64_t to_tick =
         m.next_timer_count > now ? (m.next_timer_count - now + kTimerCountsPerStep - 1) / kTimerCountsPerStep : 1;
-    reason = m.cpu.Run(std::min({request.max_steps - done, to_tick, kLongestSlice}), tracer.get());
+    const std::uint64_t slice = std::min({request.max_steps - done, to_tick, kLongestSlice});
+    if (done + 1 == request.max_steps) {
+      reason = m.cpu.Run(1, &last);
+    } else {
+      // The last step of all is taken on its own, to be named if the limit stops the run.
+      reason = m.cpu.Run(done + slice == request.max_steps ? slice - 1 : slice, tracer.get());
+    }
     if (m.TimerCount() >= m.next_timer_count) m.TimerTick();
   }
   bool stopped = true;
+  const Cpu& c = m.cpu;
   if (reason == StopReason::kFault) {
-    ReportStop(m, lines, m.failure, "error");
+    ReportStop(m, lines, c.last_cs, c.last_ip, m.failure, "error");
   } else if (reason == StopReason::kStepLimit) {
-    ReportStop(m, lines, std::to_string(request.max_steps) + " steps, the limit of --max-steps", "error");
+    ReportStop(m, lines, last.cs, last.ip,
+               "the step limit of " + std::to_string(request.max_steps) + " was reached (--max-steps)", "error");
   } else if (m.input_ended) {
-    ReportStop(m, lines, "the program waits for a key after the end of its input; the run ends here",
-               "note");
+    ReportStop(m, lines, c.last_cs, c.last_ip,
+               "the program waits for a key after the end of its input; the run ends here", "note");
     stopped = false;
   } else {
     stopped = false;

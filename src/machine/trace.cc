@@ -30,6 +30,7 @@ std::string TraceLine(std::uint16_t cs, std::uint16_t ip, const std::uint8_t* by
   std::string shown = changes;
   if (shown.size() < 30) shown.resize(30, ' ');
   line += shown + place;
+  while (!line.empty() && line.back() == ' ') line.pop_back();
   return line;
 }
 
@@ -82,7 +83,9 @@ void StepTracer::AfterStep(const Cpu& cpu) {
     if (cpu.sreg[s] != sreg_[s]) changes += std::string(kSegs[s]) + "=" + Hex(cpu.sreg[s], 4) + " ";
   }
   if (cpu.Flags() != flags_) changes += "FL=" + Hex(cpu.Flags(), 4) + " ";
-  text_ = TraceLine(cs_, ip_, bytes, changes, lines_.Place(cs_, ip_));
+  // The built-in services have no source line.
+  const std::string place = lines_.LineAt(cs_, ip_) != 0 ? lines_.Place(cs_, ip_) : "";
+  text_ = TraceLine(cs_, ip_, bytes, changes, place);
   text_ += '\n';
   platform::ProgramWriteError(text_);
 }

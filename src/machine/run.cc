@@ -70,7 +70,7 @@ bool SameOutput(const RunRequest& request, const std::string& actual) {
     return Shown(std::string_view(text).substr(at, text.find('\n', at) - at));
   };
   platform::ConsoleWriteErrorLine(request.expect_name + ":" + std::to_string(line) +
-                                  ": error: the program's output differs from the expected");
+                                  ": error: the program's output differs from this line");
   platform::ConsoleWriteErrorLine("  expected: " + line_from(expected));
   platform::ConsoleWriteErrorLine("  actual:   " + line_from(actual));
   return false;

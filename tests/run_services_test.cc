@@ -170,6 +170,8 @@ TEST_F(RunServicesTest, AProgramWritesOnlyFilesOfItsOwnByPlainName) {
       {"t.com",    "MOV AX,3D01", "0005 "}, // the program itself
       {"T.ASM",    "MOV AX,3D00", "0000 "}, // reading the source is harmless
       {"T.COM",    "MOV AH,41", "0005 "},
+      {"link.txt", "MOV AH,3C", "0005 "},   // a link to the source
+      {"LINK.TXT", "MOV AH,41", "0005 "},
       {"sub/x",    "MOV AH,3C", "0003 "},
       {"..\\x",  "MOV AH,3C", "0003 "},
       {"A:X",      "MOV AH,3C", "0003 "},
@@ -181,6 +183,7 @@ TEST_F(RunServicesTest, AProgramWritesOnlyFilesOfItsOwnByPlainName) {
   };
   // clang-format on
   std::filesystem::create_directory("sub");
+  std::filesystem::create_symlink("T.ASM", "link.txt");
   for (const NameCase& row : kNames) {
     SCOPED_TRACE(std::string(row.name) + " " + row.call);
     const std::string source = " MOV DX,OFFSET(N)\n MOV CX,0\n " + std::string(row.call) +

@@ -80,6 +80,8 @@ bool SameOutput(const RunRequest& request, const std::string& actual) {
 void ReportStop(const Machine& m, const SourceLines& lines, std::uint16_t cs, std::uint16_t ip,
                 const std::string& message, const char* kind) {
   const std::string place = lines.Place(cs, ip) + ": " + kind + ": " + message;
+  // After a line the program left open, the report starts on a line of its own.
+  if (!platform::ConsoleInColumnOne()) platform::ConsoleWriteError("\n");
   if (std::string_view(kind) == "note") return platform::ConsoleWriteErrorLine(place);
   const std::uint32_t line = lines.LineAt(cs, ip);
   std::string where = "Run stopped at " + Hex(cs, 4) + ":" + Hex(ip, 4);

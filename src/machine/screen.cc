@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "machine/font.h"
 #include "machine/machine.h"
 
 namespace kestral::machine {
@@ -173,15 +174,15 @@ std::vector<std::uint8_t> ScreenPixels(const Machine& m, int* width, int* height
     }
     return rgb;
   }
-  // Text: 8x16 cells in the attribute's colours; a character shows as a bar
-  // of its colour in the cell, so the layout and colours of the screen show.
+  // Text: 8x16 cells, the character in the attribute's foreground colour on
+  // its background (the blink bit is taken as background colour 8-15 is not).
   *width = kColumns * 8, *height = kRows * 16;
   rgb.resize(static_cast<std::size_t>(*width) * *height * 3);
   for (int y = 0; y < *height; ++y) {
     for (int x = 0; x < *width; ++x) {
       const std::uint16_t cell = m.cpu.Read16(kTextSegment, CellOffset(y / 16, x / 8));
       const std::uint8_t ch = Low(cell), attribute = High(cell);
-      const bool ink = ch != ' ' && ch != 0 && ch != 0xFF && x % 8 >= 1 && x % 8 <= 6 && y % 16 >= 3 && y % 16 <= 12;
+      const bool ink = GlyphPixel(ch, x % 8, y % 16);
       colour(ink ? (attribute & 0x0F) : (attribute >> 4) & 0x07, &rgb[(static_cast<std::size_t>(y) * *width + x) * 3]);
     }
   }

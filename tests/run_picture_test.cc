@@ -72,14 +72,18 @@ TEST_F(RunPictureTest, Mode13hIsPaintedThroughThePalette) {
 }
 
 TEST_F(RunPictureTest, TheTextScreenIsEightBySixteenCells) {
-  WriteFile("T.ASM", " MOV AX,0E41\n INT 10\n MOV AX,4C00\n INT 21\n");
+  WriteFile("T.ASM", " MOV AX,0E41\n INT 10\n MOV AX,0EC4\n INT 10\n MOV AX,4C00\n INT 21\n");
   testing::RunResult result = Run({"--run", "--png", "text.png", "T.ASM"});
   ASSERT_EQ(result.exit_code, 0) << result.console << result.errors;
   Picture picture = ReadPicture("text.png");
   ASSERT_EQ(picture.width, 640);
   ASSERT_EQ(picture.height, 400);
-  EXPECT_EQ(picture.Pixel(3, 8), "AAAAAA");   // the A, light grey
-  EXPECT_EQ(picture.Pixel(11, 8), "000000");  // the blank beside it
+  EXPECT_EQ(picture.Pixel(3, 8), "AAAAAA");   // the bar of the A, light grey
+  EXPECT_EQ(picture.Pixel(3, 4), "000000");   // the inside of the A
+  EXPECT_EQ(picture.Pixel(8, 8), "AAAAAA");   // the line C4h beside it, from edge to edge
+  EXPECT_EQ(picture.Pixel(15, 8), "AAAAAA");
+  EXPECT_EQ(picture.Pixel(12, 4), "000000");
+  EXPECT_EQ(picture.Pixel(19, 8), "000000");  // the blank cell after it
 }
 
 TEST_F(RunPictureTest, APictureThatWouldOverwriteTheSourceIsRefused) {

@@ -21,6 +21,27 @@ void WriteCells(Machine& m, bool attribute) {
   }
 }
 
+// AH=13h: CX characters from ES:BP at row DH, column DL, written as the teletype
+// writes them (to standard output too); AL bit 1: each is followed by its
+// attribute, else BL is the attribute; bit 0: the cursor stays after the text.
+void WriteString(Machine& m) {
+  Cpu& c = m.cpu;
+  const std::uint16_t cursor = CursorWord(m);
+  const bool attributes = (AL(c) & 2) != 0, move = (AL(c) & 1) != 0;
+  c.Write16(kBiosData, 0x50, c.reg[kDX]);
+  std::uint16_t at = c.reg[kBP];
+  for (std::uint16_t i = 0; i < c.reg[kCX]; ++i) {
+    const std::uint8_t ch = c.Read8(c.sreg[kES], at++);
+    const std::uint8_t attribute = attributes ? c.Read8(c.sreg[kES], at++) : Low(c.reg[kBX]);
+    const std::uint16_t place = CursorWord(m);
+    m.ConsoleOut(ch);
+    if (ch >= 0x20 && VideoMode(m) != 0x13) {
+      c.Write8(kTextSegment, static_cast<std::uint16_t>((High(place) * kColumns + Low(place)) * 2 + 1), attribute);
+    }
+  }
+  if (!move) c.Write16(kBiosData, 0x50, cursor);
+}
+
 void SetPaletteRegisters(Machine& m) {
   Cpu& c = m.cpu;
   if (AL(c) == 0x10) {  // one register: BX, red DH, green CH, blue CL
@@ -102,6 +123,16 @@ void VideoService(Machine& m) {
       return WriteCells(m, true);
     case 0x0A:
       return WriteCells(m, false);
+    case 0x0C:  // a pixel of mode 13h: colour AL at column CX, row DX
+      if (VideoMode(m) == 0x13 && c.reg[kCX] < 320 && c.reg[kDX] < 200) {
+        c.Write8(kGraphicsSegment, static_cast<std::uint16_t>(c.reg[kDX] * 320 + c.reg[kCX]), AL(c));
+      }
+      return;
+    case 0x0D:
+      if (VideoMode(m) == 0x13 && c.reg[kCX] < 320 && c.reg[kDX] < 200) {
+        SetAL(c, c.Read8(kGraphicsSegment, static_cast<std::uint16_t>(c.reg[kDX] * 320 + c.reg[kCX])));
+      }
+      return;
     case 0x0E:
       return m.ConsoleOut(AL(c));
     case 0x0F:
@@ -110,6 +141,8 @@ void VideoService(Machine& m) {
       return;
     case 0x10:
       return SetPaletteRegisters(m);
+    case 0x13:
+      return WriteString(m);
     default:
       return m.Fail("unhandled service INT 10h AH=" + Hex(AH(c), 2) + "h");
   }

@@ -17,6 +17,12 @@ std::string Hex(unsigned value, int digits) {
 
 Machine::Machine(const RunRequest& run) : request(run), cpu(*this) { files.fill(-1); }
 
+Machine::~Machine() {
+  for (int fd : files) {
+    if (fd >= 0) platform::ProgramCloseFile(fd);
+  }
+}
+
 void Machine::Exit(std::uint8_t code) {
   exit_code = code;
   cpu.Stop(StopReason::kExit);

@@ -34,6 +34,10 @@ struct MemoryBlock {
 class Machine final : public Environment {
  public:
   explicit Machine(const RunRequest& request);
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+  /// Closes the files the program left open.
+  ~Machine() override;
   void Service(Cpu& cpu, std::uint8_t number) override;
   std::uint8_t PortIn(std::uint16_t port) override;
   void PortOut(std::uint16_t port, std::uint8_t value) override;

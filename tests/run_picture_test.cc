@@ -78,9 +78,9 @@ TEST_F(RunPictureTest, TheTextScreenIsEightBySixteenCells) {
   Picture picture = ReadPicture("text.png");
   ASSERT_EQ(picture.width, 640);
   ASSERT_EQ(picture.height, 400);
-  EXPECT_EQ(picture.Pixel(3, 8), "AAAAAA");   // the bar of the A, light grey
-  EXPECT_EQ(picture.Pixel(3, 4), "000000");   // the inside of the A
-  EXPECT_EQ(picture.Pixel(8, 8), "AAAAAA");   // the line C4h beside it, from edge to edge
+  EXPECT_EQ(picture.Pixel(3, 8), "AAAAAA");  // the bar of the A, light grey
+  EXPECT_EQ(picture.Pixel(3, 4), "000000");  // the inside of the A
+  EXPECT_EQ(picture.Pixel(8, 8), "AAAAAA");  // the line C4h beside it, from edge to edge
   EXPECT_EQ(picture.Pixel(15, 8), "AAAAAA");
   EXPECT_EQ(picture.Pixel(12, 4), "000000");
   EXPECT_EQ(picture.Pixel(19, 8), "000000");  // the blank cell after it
@@ -90,7 +90,8 @@ TEST_F(RunPictureTest, APictureThatWouldOverwriteTheSourceIsRefused) {
   WriteFile("T.ASM", " INT 20\n");
   testing::RunResult result = Run({"--run", "--png", "t.asm", "T.ASM"});
   EXPECT_EQ(result.exit_code, 1);
-  EXPECT_NE(result.console.find("The picture t.asm would overwrite the source T.ASM"), std::string::npos)
+  EXPECT_NE(result.console.find("The picture t.asm would overwrite the source T.ASM"),
+            std::string::npos)
       << result.console;
   EXPECT_EQ(ReadFile("T.ASM"), " INT 20\n");
 }

@@ -164,7 +164,7 @@ TEST_F(RunServicesTest, FilesAreWrittenReadSoughtAndDeletedInTheCurrentFolder) {
 
 struct NameCase {
   const char* name;
-  const char* call;  // how the program opens it
+  const char* call;    // how the program opens it
   const char* result;  // 0000 when it opens, else the DOS error
 };
 
@@ -205,7 +205,8 @@ TEST_F(RunServicesTest, AProgramWritesOnlyFilesOfItsOwnByPlainName) {
 TEST_F(RunServicesTest, AFileTheProgramReadsIsNotWrittenByIt) {
   WriteFile("data.txt", "keep");
   RunOutcome outcome = RunProgram(
-      " MOV DX,OFFSET(N)\n MOV AX,3D00\n INT 21\n MOV DX,OFFSET(N)\n MOV CX,0\n MOV AH,3C\n INT 21\n"
+      " MOV DX,OFFSET(N)\n MOV AX,3D00\n INT 21\n"
+      " MOV DX,OFFSET(N)\n MOV CX,0\n MOV AH,3C\n INT 21\n"
       " CALL HEX\n JMP E\nN: DB 'DATA.TXT' 0\nE: NOP\n",
       "");
   EXPECT_EQ(outcome.output, "0005 ");
@@ -243,6 +244,7 @@ struct StopCase {
 };
 
 TEST_F(RunServicesTest, AStopNamesTheLineAndEndsWithExitCode1) {
+  // clang-format off
   const StopCase kStops[] = {
       {"an unhandled DOS function", " NOP\n MOV AH,5A\n INT 21\n", {"--run", "T.ASM"},
        "Run stopped at 0800:0103, line 3: unhandled service INT 21h AH=5Ah\n", 1},
@@ -256,6 +258,7 @@ TEST_F(RunServicesTest, AStopNamesTheLineAndEndsWithExitCode1) {
       {"a key after the end of the input", " MOV AH,0\n INT 16\n", {"--run", "T.ASM"},
        "T.ASM:2: note: the program waits for a key after the end of its input; the run ends here\n", 0},
   };
+  // clang-format on
   for (const StopCase& row : kStops) {
     SCOPED_TRACE(row.what);
     RunOutcome outcome = RunProgram(row.source, "", row.args);

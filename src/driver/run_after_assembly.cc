@@ -32,7 +32,8 @@ int PrepareRun(const CommandLine& line, RunCapture* capture) {
   }
   if (!line.png_name.empty()) {
     if (!platform::CanWritePictures()) {
-      return CommandLineError("The option --png needs libpng, which this kestral was built without");
+      return CommandLineError(
+          "The option --png needs libpng, which this kestral was built without");
     }
     state.PictureName = line.png_name;
   }
@@ -74,7 +75,8 @@ int RunAfterAssembly(const CommandLine& line, RunCapture* capture) {
   request.source_name = state.SourceName;
   request.gnu_errors = state.GnuErrors;
   request.lines.reserve(capture->lines.size());
-  for (const LineStart& start : capture->lines) request.lines.push_back({start.address, start.line});
+  for (const LineStart& start : capture->lines)
+    request.lines.push_back({start.address, start.line});
   state.ProgramCopy = nullptr;
   state.LineStarts = nullptr;
   return machine::RunProgram(request);

@@ -36,7 +36,9 @@ void WriteString(Machine& m) {
     const std::uint16_t place = CursorWord(m);
     m.ConsoleOut(ch);
     if (ch >= 0x20 && VideoMode(m) != 0x13) {
-      c.Write8(kTextSegment, static_cast<std::uint16_t>((High(place) * kColumns + Low(place)) * 2 + 1), attribute);
+      c.Write8(kTextSegment,
+               static_cast<std::uint16_t>((High(place) * kColumns + Low(place)) * 2 + 1),
+               attribute);
     }
   }
   if (!move) c.Write16(kBiosData, 0x50, cursor);
@@ -60,8 +62,10 @@ void SetPaletteRegisters(Machine& m) {
 // A key as INT 16h gives it: the scan code of a US keyboard in AH, the character in AL.
 std::uint16_t KeyWord(int ch) {
   static constexpr std::string_view kRows[] = {
-      "\x1b" "1234567890-=\x08\tqwertyuiop[]\r asdfghjkl;'` \\zxcvbnm,./",
-      "\x1b" "!@#$%^&*()_+\x08\tQWERTYUIOP{}\r ASDFGHJKL:\"~ |ZXCVBNM<>?",
+      "\x1b"
+      "1234567890-=\x08\tqwertyuiop[]\r asdfghjkl;'` \\zxcvbnm,./",
+      "\x1b"
+      "!@#$%^&*()_+\x08\tQWERTYUIOP{}\r ASDFGHJKL:\"~ |ZXCVBNM<>?",
   };
   if (ch == ' ') return 0x3920;
   for (std::string_view row : kRows) {
@@ -73,9 +77,12 @@ std::uint16_t KeyWord(int ch) {
 
 // The geometry of a floppy image by its size: sectors per track and heads.
 void Geometry(std::uint64_t size, int* sectors, int* heads, int* cylinders) {
-  struct Row { std::uint64_t kib; int sectors, heads, cylinders; };
+  struct Row {
+    std::uint64_t kib;
+    int sectors, heads, cylinders;
+  };
   static constexpr Row kFloppies[] = {
-      {160, 8, 1, 40}, {180, 9, 1, 40}, {320, 8, 2, 40}, {360, 9, 2, 40},
+      {160, 8, 1, 40}, {180, 9, 1, 40},   {320, 8, 2, 40},   {360, 9, 2, 40},
       {720, 9, 2, 80}, {1200, 15, 2, 80}, {1440, 18, 2, 80}, {2880, 36, 2, 80},
   };
   for (const Row& row : kFloppies) {
@@ -99,7 +106,9 @@ void VideoService(Machine& m) {
   switch (AH(c)) {
     case 0x00:
       return SetVideoMode(m, AL(c));
-    case 0x01: case 0x05: case 0x0B:  // cursor shape, page, colour set: nothing to show
+    case 0x01:
+    case 0x05:
+    case 0x0B:  // cursor shape, page, colour set: nothing to show
       return;
     case 0x02:
       c.Write16(kBiosData, 0x50, c.reg[kDX]);
@@ -116,7 +125,8 @@ void VideoService(Machine& m) {
     }
     case 0x08: {
       std::uint16_t cursor = CursorWord(m);
-      c.reg[kAX] = c.Read16(kTextSegment, static_cast<std::uint16_t>((High(cursor) * kColumns + Low(cursor)) * 2));
+      c.reg[kAX] = c.Read16(
+          kTextSegment, static_cast<std::uint16_t>((High(cursor) * kColumns + Low(cursor)) * 2));
       return;
     }
     case 0x09:
@@ -125,12 +135,14 @@ void VideoService(Machine& m) {
       return WriteCells(m, false);
     case 0x0C:  // a pixel of mode 13h: colour AL at column CX, row DX
       if (VideoMode(m) == 0x13 && c.reg[kCX] < 320 && c.reg[kDX] < 200) {
-        c.Write8(kGraphicsSegment, static_cast<std::uint16_t>(c.reg[kDX] * 320 + c.reg[kCX]), AL(c));
+        c.Write8(kGraphicsSegment, static_cast<std::uint16_t>(c.reg[kDX] * 320 + c.reg[kCX]),
+                 AL(c));
       }
       return;
     case 0x0D:
       if (VideoMode(m) == 0x13 && c.reg[kCX] < 320 && c.reg[kDX] < 200) {
-        SetAL(c, c.Read8(kGraphicsSegment, static_cast<std::uint16_t>(c.reg[kDX] * 320 + c.reg[kCX])));
+        SetAL(c,
+              c.Read8(kGraphicsSegment, static_cast<std::uint16_t>(c.reg[kDX] * 320 + c.reg[kCX])));
       }
       return;
     case 0x0E:
@@ -166,7 +178,8 @@ void KeyboardService(Machine& m) {
       if (ch >= 0) c.reg[kAX] = KeyWord(ch == '\n' ? '\r' : ch);
       return;
     }
-    case 0x02: case 0x12:  // no shift key is held
+    case 0x02:
+    case 0x12:  // no shift key is held
       c.reg[kAX] &= 0xFF00;
       return;
     default:
@@ -176,7 +189,8 @@ void KeyboardService(Machine& m) {
 
 void StartClock(Machine& m) {
   const platform::HostTime now = platform::HostTimeNow();
-  const double seconds = now.hour * 3600.0 + now.minute * 60.0 + now.second + now.hundredths / 100.0;
+  const double seconds =
+      now.hour * 3600.0 + now.minute * 60.0 + now.second + now.hundredths / 100.0;
   const auto ticks = static_cast<std::uint32_t>(seconds * 1193182.0 / 65536.0);
   m.cpu.Write16(kBiosData, 0x6C, static_cast<std::uint16_t>(ticks));
   m.cpu.Write16(kBiosData, 0x6E, static_cast<std::uint16_t>(ticks >> 16));
@@ -218,7 +232,8 @@ void DiskService(Machine& m) {
       const int cylinder = High(c.reg[kCX]) | (Low(c.reg[kCX]) & 0xC0) << 2;
       const int sector = Low(c.reg[kCX]) & 0x3F, head = High(c.reg[kDX]);
       if (sector == 0 || sector > sectors || head >= heads) return DiskFails(c, 0x04);
-      const std::uint64_t lba = (static_cast<std::uint64_t>(cylinder) * heads + head) * sectors + sector - 1;
+      const std::uint64_t lba =
+          (static_cast<std::uint64_t>(cylinder) * heads + head) * sectors + sector - 1;
       std::vector<std::uint8_t> bytes(AL(c) * 512u);
       if (!platform::ProgramReadImage(drive, lba * 512, bytes.data(), bytes.size(), &size)) {
         return DiskFails(c, 0x04);

@@ -141,8 +141,16 @@ void DosService(Machine& m) {
       c.reg[kBX] = c.Read16(0, static_cast<std::uint16_t>(4 * AL(c)));
       c.sreg[kES] = c.Read16(0, static_cast<std::uint16_t>(4 * AL(c) + 2));
       return;
-    case 0x3C: case 0x3D: case 0x3E: case 0x3F: case 0x40: case 0x41: case 0x42:
-    case 0x48: case 0x49: case 0x4A:
+    case 0x3C:
+    case 0x3D:
+    case 0x3E:
+    case 0x3F:
+    case 0x40:
+    case 0x41:
+    case 0x42:
+    case 0x48:
+    case 0x49:
+    case 0x4A:
       return DosFileService(m);
     case 0x4C:
       return m.Exit(AL(c));

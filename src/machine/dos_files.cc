@@ -11,8 +11,8 @@
 namespace kestral::machine {
 namespace {
 
-constexpr std::uint16_t kNotFound = 2, kPathNotFound = 3, kTooMany = 4, kDenied = 5,
-                        kBadHandle = 6, kBadBlock = 9, kNoMemory = 8, kBadAccess = 12;
+constexpr std::uint16_t kNotFound = 2, kPathNotFound = 3, kTooMany = 4, kDenied = 5, kBadHandle = 6,
+                        kBadBlock = 9, kNoMemory = 8, kBadAccess = 12;
 
 // The ASCIIZ name at DS:DX; 0 when it is a plain name, else the DOS error.
 std::uint16_t PlainName(const Cpu& c, std::string* name) {
@@ -29,9 +29,8 @@ std::uint16_t PlainName(const Cpu& c, std::string* name) {
   // CON, PRN, NUL and the other devices, with or without an extension.
   std::string base = name->substr(0, name->find('.'));
   for (char& ch : base) ch = static_cast<char>(ch >= 'a' && ch <= 'z' ? ch - 32 : ch);
-  static constexpr std::string_view kDevices[] = {"CON",  "PRN",  "AUX",  "NUL",  "CLOCK$",
-                                                  "COM1", "COM2", "COM3", "COM4", "LPT1",
-                                                  "LPT2", "LPT3"};
+  static constexpr std::string_view kDevices[] = {"CON",  "PRN",  "AUX",  "NUL",  "CLOCK$", "COM1",
+                                                  "COM2", "COM3", "COM4", "LPT1", "LPT2",   "LPT3"};
   for (std::string_view device : kDevices) {
     if (base == device) return kDenied;
   }
@@ -54,8 +53,9 @@ void Open(Machine& m, bool create) {
   const int handle = FreeHandle(m);
   if (handle < 0) return DosError(c, kTooMany);
   using platform::ProgramAccess;
-  const ProgramAccess access =
-      mode == 0 ? ProgramAccess::kRead : mode == 1 ? ProgramAccess::kWrite : ProgramAccess::kReadWrite;
+  const ProgramAccess access = mode == 0   ? ProgramAccess::kRead
+                               : mode == 1 ? ProgramAccess::kWrite
+                                           : ProgramAccess::kReadWrite;
   int fd = -1;
   if (int error = platform::ProgramOpenFile(name, access, create, &fd)) {
     return DosError(c, static_cast<std::uint16_t>(error));
@@ -113,7 +113,8 @@ void Transfer(Machine& m, bool write) {
     bytes.resize(static_cast<std::size_t>(got));
   }
   for (std::size_t i = 0; i < bytes.size(); ++i) {
-    c.Write8(c.sreg[kDS], static_cast<std::uint16_t>(c.reg[kDX] + i), static_cast<std::uint8_t>(bytes[i]));
+    c.Write8(c.sreg[kDS], static_cast<std::uint16_t>(c.reg[kDX] + i),
+             static_cast<std::uint8_t>(bytes[i]));
   }
   c.reg[kAX] = static_cast<std::uint16_t>(bytes.size());
 }
@@ -128,10 +129,11 @@ void Seek(Machine& m) {
     return;
   }
   // CX:DX is signed for moves from the current place or the end.
-  const auto offset = static_cast<std::int32_t>(static_cast<std::uint32_t>(c.reg[kCX]) << 16 | c.reg[kDX]);
+  const auto offset =
+      static_cast<std::int32_t>(static_cast<std::uint32_t>(c.reg[kCX]) << 16 | c.reg[kDX]);
   std::uint64_t position = 0;
-  if (int error = platform::ProgramSeekFile(fd, AL(c) == 0 ? static_cast<std::uint32_t>(offset) : offset,
-                                            AL(c), &position)) {
+  if (int error = platform::ProgramSeekFile(
+          fd, AL(c) == 0 ? static_cast<std::uint32_t>(offset) : offset, AL(c), &position)) {
     return DosError(c, static_cast<std::uint16_t>(error));
   }
   c.reg[kAX] = static_cast<std::uint16_t>(position);
@@ -142,7 +144,8 @@ void Seek(Machine& m) {
 std::uint16_t RoomAt(const Machine& m, std::uint16_t segment, std::uint16_t own) {
   std::uint32_t end = kMemoryTop;
   for (const MemoryBlock& block : m.blocks) {
-    if (block.segment != own && block.segment >= segment) end = std::min<std::uint32_t>(end, block.segment);
+    if (block.segment != own && block.segment >= segment)
+      end = std::min<std::uint32_t>(end, block.segment);
   }
   return static_cast<std::uint16_t>(end - segment);
 }
@@ -164,7 +167,8 @@ void Allocate(Machine& m) {
       }
       largest = std::max(largest, room);
     }
-    if (i < m.blocks.size()) free_at = std::max<std::uint32_t>(free_at, end + m.blocks[i].paragraphs);
+    if (i < m.blocks.size())
+      free_at = std::max<std::uint32_t>(free_at, end + m.blocks[i].paragraphs);
   }
   c.reg[kBX] = largest;
   DosError(c, kNoMemory);
@@ -213,7 +217,8 @@ void DosFileService(Machine& m) {
     case 0x41: {
       std::string name;
       if (std::uint16_t error = PlainName(c, &name)) return DosError(c, error);
-      if (int error = platform::ProgramDeleteFile(name)) return DosError(c, static_cast<std::uint16_t>(error));
+      if (int error = platform::ProgramDeleteFile(name))
+        return DosError(c, static_cast<std::uint16_t>(error));
       return;
     }
     case 0x42:

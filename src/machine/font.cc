@@ -43,11 +43,13 @@ constexpr std::string_view kDots[] = {
 static_assert(sizeof kDots / sizeof kDots[0] == 0x7F - 0x20);
 
 // What B3h-DAh join, up, down, left and right: 0 nothing, 1 a single line, 2 a double.
+// clang-format off
 constexpr std::string_view kLines =
     "1100" "1110" "1120" "2210" "0210" "0120" "2220" "2200" "0220" "2020"  // B3-BC
     "2010" "1020" "0110" "1001" "1011" "0111" "1101" "0011" "1111" "1102"  // BD-C6
     "2201" "2002" "0202" "2022" "0222" "2202" "0022" "2222" "1022" "2011"  // C7-D0
     "0122" "0211" "2001" "1002" "0102" "0201" "2211" "1122" "1010" "0101";  // D1-DA
+// clang-format on
 static_assert(kLines.size() == 4 * (0xDA - 0xB3 + 1));
 
 int Digit(char c) { return c <= '9' ? c - '0' : c - 'A' + 10; }
@@ -60,7 +62,8 @@ bool OnLine(int weight, int across) {
 bool LinePixel(std::uint8_t ch, int x, int y) {
   const std::string_view joins = kLines.substr((ch - 0xB3) * 4u, 4);
   const int dx = x - 4, dy = y - 8;  // from the middle of the cell
-  const int up = joins[0] - '0', down = joins[1] - '0', left = joins[2] - '0', right = joins[3] - '0';
+  const int up = joins[0] - '0', down = joins[1] - '0', left = joins[2] - '0',
+            right = joins[3] - '0';
   const int vertical = dy < 0 ? up : dy > 0 ? down : std::max(up, down);
   const int horizontal = dx < 0 ? left : dx > 0 ? right : std::max(left, right);
   return OnLine(vertical, dx) || OnLine(horizontal, dy);
@@ -79,16 +82,26 @@ bool GlyphPixel(std::uint8_t ch, int x, int y) {
     return (value >> (4 - column) & 1) != 0;
   }
   switch (ch) {
-    case 0x00: case 0x20: case 0xFF:
+    case 0x00:
+    case 0x20:
+    case 0xFF:
       return false;
-    case 0xB0: return (x + y) % 4 == 0;
-    case 0xB1: return (x + y) % 2 == 0;
-    case 0xB2: return (x + y) % 4 != 0;
-    case 0xDB: return true;
-    case 0xDC: return y >= 8;
-    case 0xDD: return x < 4;
-    case 0xDE: return x >= 4;
-    case 0xDF: return y < 8;
+    case 0xB0:
+      return (x + y) % 4 == 0;
+    case 0xB1:
+      return (x + y) % 2 == 0;
+    case 0xB2:
+      return (x + y) % 4 != 0;
+    case 0xDB:
+      return true;
+    case 0xDC:
+      return y >= 8;
+    case 0xDD:
+      return x < 4;
+    case 0xDE:
+      return x >= 4;
+    case 0xDF:
+      return y < 8;
     default:
       break;
   }

@@ -38,7 +38,7 @@ void SetUpVectorsAndBios(Machine& m) {
   // clang-format on
   for (const Word& word : kBiosWords) c.Write16(kBiosData, word.offset, word.value);
   c.Write8(kBiosData, 0x84, kRows - 1);
-  c.Write8(kBiosData, 0x85, 16);  // scan lines of a character
+  c.Write8(kBiosData, 0x85, 16);   // scan lines of a character
   c.Write8(0xF000, 0xFFFE, 0xFF);  // the model byte of a PC
   SetDefaultPalette(m);
   SetVideoMode(m, 0x03);
@@ -60,13 +60,15 @@ void BuildPsp(Machine& m) {
   c.Write16(psp, 0x02, kMemoryTop);
   c.Write16(psp, 0x16, psp);  // the parent: the shell that started it
   // The handle table: 0-2 the console (stdin, stdout, stderr), the rest closed.
-  for (std::uint16_t h = 0; h < 20; ++h) c.Write8(psp, static_cast<std::uint16_t>(0x18 + h), h < 3 ? 1 : 0xFF);
+  for (std::uint16_t h = 0; h < 20; ++h)
+    c.Write8(psp, static_cast<std::uint16_t>(0x18 + h), h < 3 ? 1 : 0xFF);
   c.Write16(psp, 0x2C, kEnvironmentSegment);
   c.Write16(psp, 0x32, 20);
   c.Write16(psp, 0x34, 0x18);
   c.Write16(psp, 0x36, psp);
   Put(c, psp, 0x50, "\xCD\x21\xCB");
-  for (std::uint16_t fcb : {0x5C, 0x6C}) Put(c, psp, static_cast<std::uint16_t>(fcb + 1), "           ");
+  for (std::uint16_t fcb : {0x5C, 0x6C})
+    Put(c, psp, static_cast<std::uint16_t>(fcb + 1), "           ");
   const std::string& tail = m.request.tail;
   c.Write8(psp, 0x80, static_cast<std::uint8_t>(tail.size()));
   Put(c, psp, 0x81, tail);

@@ -11,7 +11,8 @@ namespace kestral::machine {
 std::string Hex(unsigned value, int digits) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
   std::string text(static_cast<std::size_t>(digits), '0');
-  for (int i = digits - 1; i >= 0; --i, value >>= 4) text[static_cast<std::size_t>(i)] = kDigits[value & 15];
+  for (int i = digits - 1; i >= 0; --i, value >>= 4)
+    text[static_cast<std::size_t>(i)] = kDigits[value & 15];
   return text;
 }
 
@@ -98,7 +99,10 @@ void Machine::Service(Cpu&, std::uint8_t number) {
       return Fail("divide overflow");
     case 0x08:
       return TimerService(*this);
-    case 0x09: case 0x1B: case 0x1C: case 0x28:  // keyboard, break, user tick, DOS idle
+    case 0x09:
+    case 0x1B:
+    case 0x1C:
+    case 0x28:  // keyboard, break, user tick, DOS idle
       return;
     case 0x10:
       return VideoService(*this);
@@ -111,8 +115,10 @@ void Machine::Service(Cpu&, std::uint8_t number) {
     case 0x13:
       return DiskService(*this);
     case 0x14:  // the serial port: set up and sent, as if a line were there
-      if (AH(cpu) <= 0x03) cpu.reg[kAX] = static_cast<std::uint16_t>(0x6000 | AL(cpu));
-      else Fail("unhandled service INT 14h AH=" + Hex(AH(cpu), 2) + "h");
+      if (AH(cpu) <= 0x03)
+        cpu.reg[kAX] = static_cast<std::uint16_t>(0x6000 | AL(cpu));
+      else
+        Fail("unhandled service INT 14h AH=" + Hex(AH(cpu), 2) + "h");
       return;
     case 0x16:
       return KeyboardService(*this);
@@ -130,9 +136,9 @@ void Machine::Service(Cpu&, std::uint8_t number) {
 std::uint8_t Machine::PortIn(std::uint16_t port) {
   switch (port) {
     case 0x40: {  // the timer's count, low byte first
-      std::uint16_t count = timer_latched
-                                ? timer_latch
-                                : static_cast<std::uint16_t>(timer_reload - TimerCount() % timer_reload);
+      std::uint16_t count =
+          timer_latched ? timer_latch
+                        : static_cast<std::uint16_t>(timer_reload - TimerCount() % timer_reload);
       bool high = timer_access == 2 || (timer_access == 3 && timer_high_next);
       if (timer_access == 3) timer_high_next = !timer_high_next;
       if (high || timer_access != 3) timer_latched = false;

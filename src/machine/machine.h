@@ -65,30 +65,30 @@ class Machine final : public Environment {
   const RunRequest& request;
   Cpu cpu;
   int exit_code = 0;
-  std::string failure;         // why a run was stopped, when it was
-  bool input_ended = false;    // a key was waited for after the end of the input
-  std::string output;          // what went to standard output, with --expect
+  std::string failure;       // why a run was stopped, when it was
+  bool input_ended = false;  // a key was waited for after the end of the input
+  std::string output;        // what went to standard output, with --expect
   std::vector<MemoryBlock> blocks;
-  std::array<int, 20> files{};  // the host file of each DOS handle, -1 when closed
+  std::array<int, 20> files{};       // the host file of each DOS handle, -1 when closed
   std::uint64_t skipped_counts = 0;  // timer counts that passed in HLT
   std::uint64_t next_timer_count = 0;
   std::uint32_t timer_reload = 0x10000;
   std::uint16_t timer_latch = 0;
   bool timer_latched = false, timer_high_next = false, reload_high_next = false;
   std::uint8_t timer_access = 3;  // 1 low byte, 2 high byte, 3 low then high
-  std::uint8_t retrace = 0;        // port 3DAh turns its bits at every read
+  std::uint8_t retrace = 0;       // port 3DAh turns its bits at every read
   std::uint8_t port61 = 0;
   std::uint8_t dac_write = 0, dac_read = 0, dac_step = 0;
   std::array<std::uint8_t, 768> palette{};  // six bits each of red, green, blue
 };
 
 // The service families, one per file.
-void DosService(Machine& m);         // INT 21h
-void DosFileService(Machine& m);     // INT 21h AH=3Ch-42h, 48h-4Ah
-void VideoService(Machine& m);       // INT 10h
-void KeyboardService(Machine& m);    // INT 16h
-void ClockService(Machine& m);       // INT 1Ah
-void DiskService(Machine& m);        // INT 13h
+void DosService(Machine& m);       // INT 21h
+void DosFileService(Machine& m);   // INT 21h AH=3Ch-42h, 48h-4Ah
+void VideoService(Machine& m);     // INT 10h
+void KeyboardService(Machine& m);  // INT 16h
+void ClockService(Machine& m);     // INT 1Ah
+void DiskService(Machine& m);      // INT 13h
 /// Sets the BIOS tick count from the host's time of day.
 void StartClock(Machine& m);
 
@@ -111,8 +111,12 @@ void SetDefaultPalette(Machine& m);
 // Helpers on the processor's registers.
 inline std::uint8_t AH(const Cpu& c) { return static_cast<std::uint8_t>(c.reg[kAX] >> 8); }
 inline std::uint8_t AL(const Cpu& c) { return static_cast<std::uint8_t>(c.reg[kAX]); }
-inline void SetAL(Cpu& c, std::uint8_t v) { c.reg[kAX] = static_cast<std::uint16_t>((c.reg[kAX] & 0xFF00) | v); }
-inline void SetAH(Cpu& c, std::uint8_t v) { c.reg[kAX] = static_cast<std::uint16_t>((c.reg[kAX] & 0x00FF) | (v << 8)); }
+inline void SetAL(Cpu& c, std::uint8_t v) {
+  c.reg[kAX] = static_cast<std::uint16_t>((c.reg[kAX] & 0xFF00) | v);
+}
+inline void SetAH(Cpu& c, std::uint8_t v) {
+  c.reg[kAX] = static_cast<std::uint16_t>((c.reg[kAX] & 0x00FF) | (v << 8));
+}
 inline std::uint8_t High(std::uint16_t w) { return static_cast<std::uint8_t>(w >> 8); }
 inline std::uint8_t Low(std::uint16_t w) { return static_cast<std::uint8_t>(w); }
 /// A DOS call that failed: CF set and the error number in AX.

@@ -120,7 +120,9 @@ int RunProgram(const RunRequest& request) {
     }
     const std::uint64_t now = m.TimerCount();
     const std::uint64_t to_tick =
-        m.next_timer_count > now ? (m.next_timer_count - now + kTimerCountsPerStep - 1) / kTimerCountsPerStep : 1;
+        m.next_timer_count > now
+            ? (m.next_timer_count - now + kTimerCountsPerStep - 1) / kTimerCountsPerStep
+            : 1;
     const std::uint64_t slice = std::min({request.max_steps - done, to_tick, kLongestSlice});
     if (done + 1 == request.max_steps) {
       reason = m.cpu.Run(1, &last);
@@ -135,8 +137,10 @@ int RunProgram(const RunRequest& request) {
   if (reason == StopReason::kFault) {
     ReportStop(m, lines, c.last_cs, c.last_ip, m.failure, "error");
   } else if (reason == StopReason::kStepLimit) {
-    ReportStop(m, lines, last.cs, last.ip,
-               "the step limit of " + std::to_string(request.max_steps) + " was reached (--max-steps)", "error");
+    ReportStop(
+        m, lines, last.cs, last.ip,
+        "the step limit of " + std::to_string(request.max_steps) + " was reached (--max-steps)",
+        "error");
   } else if (m.input_ended) {
     ReportStop(m, lines, c.last_cs, c.last_ip,
                "the program waits for a key after the end of its input; the run ends here", "note");

@@ -21,15 +21,15 @@ struct RunRequest {
   std::uint8_t drive = 0;             // the boot drive, 0 for A: and 1 for B:
   std::string tail;                   // the command tail, without its blank and CR
   std::uint64_t max_steps = 1'000'000'000;
-  bool trace = false;                 // each step on standard error
-  bool screen = false;                // the final text screen on standard output
-  std::string png_name;               // the final screen as a PNG file
-  bool expect = false;                // compare the program's standard output with `expected`
+  bool trace = false;    // each step on standard error
+  bool screen = false;   // the final text screen on standard output
+  std::string png_name;  // the final screen as a PNG file
+  bool expect = false;   // compare the program's standard output with `expected`
   std::string expect_name;
   std::string expected;
-  std::string source_name;            // for the lines of the trace and the stops
-  bool gnu_errors = false;            // stops also as FILE:LINE: error: MESSAGE
-  std::vector<LineAddress> lines;     // in the order pass 3 met them
+  std::string source_name;         // for the lines of the trace and the stops
+  bool gnu_errors = false;         // stops also as FILE:LINE: error: MESSAGE
+  std::vector<LineAddress> lines;  // in the order pass 3 met them
 };
 
 /// The longest command tail that fits the PSP (80h holds its length, a CR ends it).

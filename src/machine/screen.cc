@@ -59,7 +59,8 @@ void SetVideoMode(Machine& m, std::uint8_t mode) {
   SetCursor(m, 0, 0);
   if (keep) return;
   if (mode == 0x13) {
-    for (std::uint32_t i = 0; i < 320u * 200u; ++i) c.Write8(kGraphicsSegment, static_cast<std::uint16_t>(i), 0);
+    for (std::uint32_t i = 0; i < 320u * 200u; ++i)
+      c.Write8(kGraphicsSegment, static_cast<std::uint16_t>(i), 0);
   } else {
     ScrollWindow(m, 0, kPlainAttribute, 0, 0, kRows - 1, kColumns - 1);
   }
@@ -104,7 +105,8 @@ void TeletypeOut(Machine& m, std::uint8_t byte) {
       column = 0;
       break;
     default:
-      if (text && row < kRows && column < kColumns) c.Write8(kTextSegment, CellOffset(row, column), byte);
+      if (text && row < kRows && column < kColumns)
+        c.Write8(kTextSegment, CellOffset(row, column), byte);
       ++column;
       break;
   }
@@ -144,7 +146,8 @@ void SetDefaultPalette(Machine& m) {
       {42, 21, 0},  {42, 42, 42}, {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
       {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}};
   for (int i = 0; i < 16; ++i) std::copy(kCga[i], kCga[i] + 3, m.palette.begin() + i * 3);
-  static constexpr std::uint8_t kGreys[16] = {0, 5, 8, 11, 14, 17, 20, 24, 28, 32, 36, 40, 45, 50, 56, 63};
+  static constexpr std::uint8_t kGreys[16] = {0,  5,  8,  11, 14, 17, 20, 24,
+                                              28, 32, 36, 40, 45, 50, 56, 63};
   for (int i = 0; i < 16; ++i) std::fill_n(m.palette.begin() + (16 + i) * 3, 3, kGreys[i]);
   static constexpr double kBright[3] = {63, 28, 16}, kWhite[3] = {0, 0.45, 0.7};
   for (int ring = 0; ring < 9; ++ring) {
@@ -154,7 +157,10 @@ void SetDefaultPalette(Machine& m) {
       for (int channel = 0; channel < 3; ++channel) {
         // Each channel is full for a third of the ring, ramps for a sixth each side.
         const int phase = (hue - channel * 8 + 24 + 4) % 24;  // 0-23 from where it starts to rise
-        double level = phase < 4 ? phase / 4.0 : phase < 12 ? 1.0 : phase < 16 ? (16 - phase) / 4.0 : 0.0;
+        double level = phase < 4    ? phase / 4.0
+                       : phase < 12 ? 1.0
+                       : phase < 16 ? (16 - phase) / 4.0
+                                    : 0.0;
         rgb[channel] = static_cast<std::uint8_t>(low + (high - low) * level);
       }
     }
@@ -163,7 +169,8 @@ void SetDefaultPalette(Machine& m) {
 
 std::vector<std::uint8_t> ScreenPixels(const Machine& m, int* width, int* height) {
   auto colour = [&m](std::uint8_t index, std::uint8_t* out) {
-    for (int i = 0; i < 3; ++i) out[i] = static_cast<std::uint8_t>(m.palette[index * 3u + i] * 255 / 63);
+    for (int i = 0; i < 3; ++i)
+      out[i] = static_cast<std::uint8_t>(m.palette[index * 3u + i] * 255 / 63);
   };
   std::vector<std::uint8_t> rgb;
   if (VideoMode(m) == 0x13) {
@@ -183,7 +190,8 @@ std::vector<std::uint8_t> ScreenPixels(const Machine& m, int* width, int* height
       const std::uint16_t cell = m.cpu.Read16(kTextSegment, CellOffset(y / 16, x / 8));
       const std::uint8_t ch = Low(cell), attribute = High(cell);
       const bool ink = GlyphPixel(ch, x % 8, y % 16);
-      colour(ink ? (attribute & 0x0F) : (attribute >> 4) & 0x07, &rgb[(static_cast<std::size_t>(y) * *width + x) * 3]);
+      colour(ink ? (attribute & 0x0F) : (attribute >> 4) & 0x07,
+             &rgb[(static_cast<std::size_t>(y) * *width + x) * 3]);
     }
   }
   return rgb;

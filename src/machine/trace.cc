@@ -40,9 +40,9 @@ SourceLines::SourceLines(const RunRequest& request)
     : source_(request.source_name),
       base_(request.boot_sector ? 0x7C00u : kPspSegment * 16u),
       lines_(0x10000, 0) {
-  const std::uint32_t end =
-      request.boot_sector ? static_cast<std::uint32_t>(request.program.size())
-                          : 0x100u + static_cast<std::uint32_t>(request.program.size());
+  const std::uint32_t end = request.boot_sector
+                                ? static_cast<std::uint32_t>(request.program.size())
+                                : 0x100u + static_cast<std::uint32_t>(request.program.size());
   const std::vector<LineAddress>& starts = request.lines;
   for (std::size_t i = 0; i < starts.size(); ++i) {
     const std::uint32_t next = i + 1 < starts.size() ? starts[i + 1].address : end;

@@ -74,7 +74,8 @@ FileIdentity IdentityOfHandle(int fd, bool* ok) {
 #else
   struct stat info;
   *ok = fstat(fd, &info) == 0;
-  if (*ok) identity = {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+  if (*ok)
+    identity = {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
 #endif
   return identity;
 }

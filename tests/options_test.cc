@@ -118,6 +118,7 @@ TEST_F(OptionsTest, CommandLineMistakesAreRefusedWithExitCode1) {
       {{"T.ASM", "--max-steps", "0"},
        "The option --max-steps needs a number of steps from 1 up, in decimal"},
       {{"--trace", "T.ASM", "--trace"}, "The option --trace is given twice"},
+      {{"--run", "--trace", "T.ASM", "--run"}, "The option --run is given twice"},
       {{"--run", "-x", "T.ASM"}, "Unknown option -x"},
       {{"--run", "T.ASM", "--", std::string(126, 'w')},
        "The command tail after -- is longer than 126 characters"},

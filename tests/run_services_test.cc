@@ -235,6 +235,24 @@ TEST_F(RunServicesTest, TheCommandTailFollowsTheDoubleDash) {
   }
 }
 
+TEST_F(RunServicesTest, DiskReadsComeFromTheImageAndWritesAreRefused) {
+  std::string image(1474560, '\0');
+  image.replace(512, 2, "XY");
+  WriteFile("a.img", image);
+  const char* kSource =
+      " MOV AH,08\n MOV DL,0\n INT 13\n MOV AX,CX\n CALL HEX\n MOV AX,DX\n CALL HEX\n"
+      " MOV AX,0201\n MOV CX,0002\n MOV DX,0000\n MOV BX,OFFSET(B)\n INT 13\n SBB BX,BX\n"
+      " MOV AX,BX\n CALL HEX\n MOV AX,[OFFSET(B)]\n CALL HEX\n"
+      " MOV AX,0301\n MOV CX,0001\n MOV BX,OFFSET(B)\n INT 13\n CALL HEX\n"
+      " MOV AX,0201\n MOV CX,0001\n MOV DX,0001\n INT 13\n CALL HEX\n"
+      " JMP E\nB: DS 200\nE: NOP\n";
+  RunOutcome outcome = RunProgram(kSource, "");
+  // 80 cylinders of 18 sectors, 2 heads; sector 2 read; the write and the
+  // drive without an image fail, with their status in AH.
+  EXPECT_EQ(outcome.output, "4F12 0101 0000 5958 0301 8001 ") << outcome.errors;
+  EXPECT_EQ(ReadFile("a.img"), image);
+}
+
 struct StopCase {
   const char* what;
   const char* source;

@@ -136,7 +136,7 @@ struct StatementPlace {
 /// Where pass 3 began a source line, for the trace and the stops of --run.
 struct LineStart {
   std::uint16_t address;
-  std::uint32_t line;
+  std::int64_t line;
 };
 
 /// Reads or writes one boot sector; replaced by tests to stand for a drive.

@@ -166,7 +166,9 @@ void Assemble() {
     state.OffsetOperands[1].clear();
     NextStatement(statement, place);
     if (state.Fields.Mnemonic.empty() && !state.Fields.Label.empty()) WarnAboutLoneWord();
-    if (state.LineStarts != nullptr) state.LineStarts->push_back({state.LocationCounter, static_cast<std::uint32_t>(state.LineNumber)});
+    if (state.LineStarts != nullptr) {
+      state.LineStarts->push_back({state.LocationCounter, state.LineNumber});
+    }
     CheckLabelPlacement();
     if (state.ListingEnabled) BeginListingLine();
     ResolveLabelReference(state.Fields.SecondOperand);

@@ -75,8 +75,9 @@ int RunAfterAssembly(const CommandLine& line, RunCapture* capture) {
   request.source_name = state.SourceName;
   request.gnu_errors = state.GnuErrors;
   request.lines.reserve(capture->lines.size());
-  for (const LineStart& start : capture->lines)
-    request.lines.push_back({start.address, start.line});
+  for (const LineStart& start : capture->lines) {
+    request.lines.push_back({start.address, static_cast<std::uint32_t>(start.line)});
+  }
   state.ProgramCopy = nullptr;
   state.LineStarts = nullptr;
   return machine::RunProgram(request);

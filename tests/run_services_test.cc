@@ -283,6 +283,9 @@ TEST_F(RunServicesTest, AStopNamesTheLineAndEndsWithExitCode1) {
        "Run stopped at 0800:0100, line 1: the step limit of 5 was reached (--max-steps)\n", 1},
       {"a key after the end of the input", " MOV AH,0\n INT 16\n", {"--run", "T.ASM"},
        "T.ASM:2: note: the program waits for a key after the end of its input; the run ends here\n", 0},
+      {"a key looked for again and again after the end of the input",
+       "W: MOV AH,01\n INT 16\n JZ W\n", {"--run", "T.ASM"},
+       "T.ASM:2: note: the program waits for a key after the end of its input; the run ends here\n", 0},
   };
   // clang-format on
   for (const StopCase& row : kStops) {

@@ -176,7 +176,7 @@ void KeyboardService(Machine& m) {
       int ch = platform::ProgramPeekInput();
       c.SetFlag(kZF, ch < 0);
       if (ch >= 0) c.reg[kAX] = KeyWord(ch == '\n' ? '\r' : ch);
-      return;
+      return m.LookedForKey(ch >= 0);
     }
     case 0x02:
     case 0x12:  // no shift key is held

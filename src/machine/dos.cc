@@ -103,6 +103,7 @@ void DosService(Machine& m) {
       } else if (platform::ProgramPeekInput() < 0) {
         SetAL(c, 0);
         c.SetFlag(kZF, true);
+        m.LookedForKey(false);
       } else {
         ReadCharacter(m, false);
         c.SetFlag(kZF, false);
@@ -115,9 +116,11 @@ void DosService(Machine& m) {
       return WriteDollarText(m);
     case 0x0A:
       return ReadLine(m);
-    case 0x0B:
-      SetAL(c, platform::ProgramPeekInput() < 0 ? 0x00 : 0xFF);
-      return;
+    case 0x0B: {
+      const bool waiting = platform::ProgramPeekInput() >= 0;
+      SetAL(c, waiting ? 0xFF : 0x00);
+      return m.LookedForKey(waiting);
+    }
     case 0x0C:  // typed-ahead keys are the script of the input: none is thrown away
       if (AL(c) == 0x01 || AL(c) == 0x06 || AL(c) == 0x07 || AL(c) == 0x08 || AL(c) == 0x0A) {
         SetAH(c, AL(c));

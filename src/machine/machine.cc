@@ -39,6 +39,11 @@ void Machine::InputEnded() {
   cpu.Stop(StopReason::kExit);
 }
 
+void Machine::LookedForKey(bool found) {
+  if (found || !platform::ProgramInputEnded()) return;
+  if (++polls_after_end >= kPollsAfterEnd) InputEnded();
+}
+
 void Machine::WriteOutput(std::string_view bytes) {
   if (request.expect) output.append(bytes);
   platform::ProgramWriteOutput(bytes);

@@ -49,6 +49,11 @@ class Machine final : public Environment {
   void Fail(std::string message);
   /// Ends the run because a key is waited for after the input has ended.
   void InputEnded();
+  /// A service looked for a key without waiting. Once the input has ended, a
+  /// program that keeps looking is waiting for a key that never comes: the
+  /// run ends after kPollsAfterEnd looks that find none.
+  void LookedForKey(bool found);
+  static constexpr int kPollsAfterEnd = 65536;
 
   /// A byte to standard output, and onto the screen as a teletype writes it.
   void ConsoleOut(std::uint8_t byte);
@@ -67,6 +72,7 @@ class Machine final : public Environment {
   int exit_code = 0;
   std::string failure;       // why a run was stopped, when it was
   bool input_ended = false;  // a key was waited for after the end of the input
+  int polls_after_end = 0;
   std::string output;        // what went to standard output, with --expect
   std::vector<MemoryBlock> blocks;
   std::array<int, 20> files{};       // the host file of each DOS handle, -1 when closed

@@ -149,17 +149,18 @@ TEST_F(OptionsTest, OptionsAloneAreTheUsageScreen) {
   }
 }
 
-// After SOURCE the run options are options; any other word is read as it
-// always was, as the option word.
-TEST_F(OptionsTest, RunOptionsAreTakenAfterSourceToo) {
+// The run options stand before or after SOURCE and the option word, as every
+// option, and take their values joined too.
+TEST_F(OptionsTest, RunOptionsStandAnywhereAndTakeJoinedValues) {
   WriteFile("T.ASM", " MOV AX,4C07\n INT 21\n");
   const std::string no_input;
   platform::ProgramInputFrom(&no_input);
   RunResult run = Run({"T.ASM", "p", "--run"});
   EXPECT_EQ(run.exit_code, 7) << run.console;
   EXPECT_TRUE(FileExists("prn"));
-  RunResult plain = Run({"T.ASM", "-run"});  // an option word without P or B:
-  EXPECT_EQ(plain.exit_code, 0) << plain.console;
+  RunResult limited = Run({"--max-steps=1", "T.ASM"});
+  EXPECT_EQ(limited.exit_code, 1) << limited.console;
+  EXPECT_EQ(limited.errors, "Run stopped at 0800:0100, line 1: the step limit of 1 was reached (--max-steps)\n");
   platform::ProgramInputFrom(nullptr);
 }
 

@@ -158,6 +158,8 @@ TEST_F(OptionsTest, RunOptionsStandAnywhereAndTakeJoinedValues) {
   RunResult run = Run({"T.ASM", "p", "--run"});
   EXPECT_EQ(run.exit_code, 7) << run.console;
   EXPECT_TRUE(FileExists("prn"));
+  WriteFile("H.ASM", " MOV DX,OFFSET(T)\n MOV AH,09\n INT 21\n INT 20\nT: DB 'hi$'\n");
+  EXPECT_EQ(Run({"-q", "--run", "H.ASM"}).console, "hi");  // -q leaves the program's output
   RunResult limited = Run({"--max-steps=1", "T.ASM"});
   EXPECT_EQ(limited.exit_code, 1) << limited.console;
   EXPECT_EQ(limited.errors, "Run stopped at 0800:0100, line 1: the step limit of 1 was reached (--max-steps)\n");

@@ -49,6 +49,8 @@ int PrepareRun(const CommandLine& line, RunCapture* capture) {
 }
 
 int RunAfterAssembly(const CommandLine& line, RunCapture* capture) {
+  // Quiet mode silences the assembler; what the program prints is shown.
+  platform::ConsoleQuiet(false);
   machine::RunRequest request;
   if (state.BootSectorMode) {
     request.program.assign(state.BootSectorImage.begin(), state.BootSectorImage.end());

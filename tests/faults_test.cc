@@ -548,8 +548,6 @@ TEST_F(FaultTest, MakeRuleLinkedToTheSourceDuringTheRun) {
   EXPECT_EQ(ReadFile("huge.asm"), source);
 }
 
-// Ctrl-C at an unknown moment of a long pass 3 over an ordinary file: the
-// listing holds every line before the one the counter shows.
 // Ctrl-C stops a program that --run runs, whether it computes for ever or
 // waits for a key that never comes: the console closes with ^C, exit code 255.
 TEST_F(FaultTest, CtrlCStopsARunningProgram) {
@@ -580,8 +578,8 @@ TEST_F(FaultTest, CtrlCStopsARunningProgram) {
   close(keys[1]);
 }
 
-// Ctrl-C at an unknown moment of a long pass 3 over an ordinary file: the .COM
-// file holds the bytes of every line before the one the counter shows.
+// Ctrl-C at an unknown moment of a long pass 3 over an ordinary file: the
+// listing holds every line before the one the counter shows.
 TEST_F(FaultTest, CtrlCDuringALongAssembly) {
   // On a busy machine the run may end before the break reaches it; then the
   // source doubles and the run starts again.

@@ -19,6 +19,7 @@ void ResetAssemblyState() {
   state.Listing.Abandon();
   state.DependencyFile.Abandon();
   state.MapFile.Abandon();
+  state.PictureFile.Abandon();
   state.SourceName.clear();
   state.Origin = 0x0100;
   state.LocationCounter = 0;

@@ -213,6 +213,7 @@ struct AssemblyState {
   platform::ByteWriter Listing;
   platform::ByteWriter DependencyFile;  // opened with the others, written after pass 3
   platform::ByteWriter MapFile;
+  platform::ByteWriter PictureFile;  // --png: opened with the others, written after the run
   /// Called right before pass 3 opens the outputs; a test seam that changes
   /// the folder at that point (nullptr: nothing is called).
   void (*BeforeOutputsOpen)() = nullptr;

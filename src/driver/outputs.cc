@@ -114,6 +114,10 @@ void OpenOutputs() {
   if (!state.MapName.empty()) {
     OpenOutput(state.MapFile, "map", state.MapName, site::kMapCreate, site::kMapWrite);
   }
+  if (!state.PictureName.empty()) {
+    OpenOutput(state.PictureFile, "picture", state.PictureName, site::kPictureCreate,
+               site::kPictureWrite);
+  }
   // Every output is open and none is a file the run reads: now pass 3 empties
   // its own, and the make rule and the map stay as they are until pass 3 is done.
   if (!state.BootSectorMode) state.Output.Empty();

@@ -273,6 +273,7 @@ int RunKestral(int argc, char** argv) {
   state.Listing.Abandon();
   state.DependencyFile.Abandon();
   state.MapFile.Abandon();
+  state.PictureFile.Abandon();
   state.Source.Close();
   platform::CloseDriveImage();
   return code;

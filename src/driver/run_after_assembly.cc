@@ -51,6 +51,8 @@ int PrepareRun(const CommandLine& line, RunCapture* capture) {
 int RunAfterAssembly(const CommandLine& line, RunCapture* capture) {
   // Quiet mode silences the assembler; what the program prints is shown.
   platform::ConsoleQuiet(false);
+  // Every file of the assembly is written: Ctrl-C stops the program.
+  platform::ReleaseStops();
   machine::RunRequest request;
   if (state.BootSectorMode) {
     request.program.assign(state.BootSectorImage.begin(), state.BootSectorImage.end());
@@ -70,7 +72,7 @@ int RunAfterAssembly(const CommandLine& line, RunCapture* capture) {
   request.max_steps = line.max_steps;
   request.trace = line.trace;
   request.screen = line.screen;
-  request.png_name = line.png_name;
+  if (!line.png_name.empty()) request.picture = &state.PictureFile;
   request.expect = !line.expect_name.empty();
   request.expect_name = line.expect_name;
   request.expected = std::move(capture->expected);

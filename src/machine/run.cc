@@ -149,10 +149,10 @@ int RunProgram(const RunRequest& request) {
     stopped = false;
   }
   if (request.screen) ShowScreen(m);
-  if (!request.png_name.empty()) {
+  if (request.picture != nullptr) {
     int width = 0, height = 0;
     const std::vector<std::uint8_t> rgb = ScreenPixels(m, &width, &height);
-    platform::WritePicture(request.png_name, width, height, rgb);
+    platform::WritePicture(*request.picture, width, height, rgb);
   }
   if (request.expect) {
     const bool same = SameOutput(request, m.output);

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
+
 namespace kestral::machine {
 
 /// Where pass 3 began a source line.
@@ -23,7 +25,7 @@ struct RunRequest {
   std::uint64_t max_steps = 1'000'000'000;
   bool trace = false;    // each step on standard error
   bool screen = false;   // the final text screen on standard output
-  std::string png_name;  // the final screen as a PNG file
+  platform::ByteWriter* picture = nullptr;  // the final screen as a PNG, opened already
   bool expect = false;   // compare the program's standard output with `expected`
   std::string expect_name;
   std::string expected;

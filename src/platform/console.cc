@@ -127,6 +127,8 @@ void HoldStops() {
   stops_held = true;
 }
 
+void ReleaseStops() { stops_held = false; }
+
 StopNotice StopNoticeFor(int signal_number) {
   struct Row {
     int signal_number;

@@ -44,6 +44,9 @@ bool BreakPending();
 /// and from here to the end of the run no signal stops it. A console write
 /// that waits is then given up on such a signal, and the run goes on.
 void HoldStops();
+/// The final writes are done and a program is run after them: signals stop the
+/// run again (one that came while they were held is answered at the next check).
+void ReleaseStops();
 
 /// What a run stopped by a signal prints after the pass counter, and its exit
 /// code: "^C" and 255 for Ctrl-C; for SIGTERM, SIGHUP and SIGQUIT a line of

@@ -52,8 +52,7 @@ bool CanWritePictures() {
 #endif
 }
 
-void WritePicture(const std::string& name, int width, int height,
-                  const std::vector<std::uint8_t>& rgb) {
+void WritePicture(ByteWriter& file, int width, int height, const std::vector<std::uint8_t>& rgb) {
   std::string encoded;
 #ifdef KESTRAL_HAVE_PNG
   if (!Encode(width, height, rgb.data(), &encoded)) {
@@ -64,8 +63,7 @@ void WritePicture(const std::string& name, int width, int height,
   (void)height;
   (void)rgb;
 #endif
-  ByteWriter file;
-  file.Create(name, site::kPictureCreate, site::kPictureWrite);
+  file.Empty();
   file.Write(encoded);
   file.Close();
 }

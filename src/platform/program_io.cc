@@ -148,7 +148,7 @@ int ProgramOpenFile(const std::string& name, ProgramAccess access, bool create, 
   fcntl(handle, F_SETFL, fcntl(handle, F_GETFL) & ~O_NONBLOCK);
 #endif
   // What the program reads is a file of the run from now on: no later handle writes it.
-  if (!writes) AddRunInput("file the program reads", actual);
+  if (!writes) AddOpenInput("file the program reads", actual, identity);
   *fd = handle;
   return 0;
 }

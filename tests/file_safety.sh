@@ -55,6 +55,8 @@ listing whose last write fails|:|-l /dev/full x.asm|-|101|Runtime error 101 at 0
 console without a reader|:|x.asm P|closed|160||x.COM prn
 listing and .COM beside an unrelated link|printf 'DATA' > inc.bin; ln -s inc.bin other|x.asm P|-|0|Done!|x.COM prn
 disk image written back|image a.img|x.asm B:A|-|0|Done!|a.img
+make rule on a full disk, the image kept|image a.img|-MD /dev/full x.asm B:A|-|101|Runtime error 101 at 0007:0020.|
+map on a full disk, the image kept|image a.img; printf 'S: NOP\n' > y.asm|--map /dev/full y.asm B:A|-|101|Runtime error 101 at 0008:0020.|
 EOF
 )
 

@@ -131,9 +131,11 @@ void FinishOutputs() {
   // From here on the run is stopped before any of the final writes or not at
   // all, so that its exit code says what is on the disk.
   platform::HoldStops();
-  ChosenTarget().Close();
+  // The boot sector goes last: a make rule or a map that the disk does not take
+  // stops the run while the image is still as it was.
   WriteDependencyFile();
   WriteMapFile();
+  ChosenTarget().Close();
 }
 
 void WriteDependencyFile() {

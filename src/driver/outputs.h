@@ -21,8 +21,8 @@ void NameOutputs();
 void OpenOutputs();
 
 /// Pass 3 has ended without error: flushes the listing and the .COM file, then,
-/// with signals to stop held, closes the .COM file or writes the boot sector
-/// back, and writes the make rule and the map.
+/// with signals to stop held, writes the make rule and the map, and closes the
+/// .COM file or writes the boot sector back last.
 void FinishOutputs();
 
 /// Writes the make rule: the program (or the floppy image) depends on the

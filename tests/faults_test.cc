@@ -157,6 +157,19 @@ char ProcessState(pid_t pid) {
 
 bool WaitChannelsShown() { return std::filesystem::exists("/proc/self/wchan"); }
 
+// True once no signal waits to be delivered to the process: a handler has run.
+bool NoSignalPending(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  int zeros = 0;
+  for (std::string line; std::getline(status, line);) {
+    if ((line.starts_with("SigPnd:") || line.starts_with("ShdPnd:")) &&
+        line.find_first_not_of("0", line.find_first_not_of("\t ", 7)) == std::string::npos) {
+      ++zeros;
+    }
+  }
+  return zeros == 2;
+}
+
 // A .COM file that is a FIFO. Pass 3 waits in its open until the test takes the
 // reading end, so the test acts between pass 2 and pass 3; and once the pipe is
 // full, pass 3 waits in a write until the test reads.
@@ -191,6 +204,12 @@ class FifoOutput {
   void Open() {
     fd_ = open(name_.c_str(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(fd_, 0);
+  }
+
+  /// Gives the reading end up: a write that waits fails.
+  void Close() {
+    close(fd_);
+    fd_ = -1;
   }
 
   /// Reads what the writer writes until it closes its end.
@@ -958,6 +977,38 @@ TEST_F(HandleRuleTest, StopDuringTheFinalWritesIsHeld) {
   EXPECT_EQ(ReadFile("a.img")[0x3E], '\x90');
   EXPECT_EQ(ReadFile("T.d"), "a.img: T.ASM\n");
   EXPECT_EQ(ReadFile("T.map"), "003E code S\n");
+}
+
+// A map that is a FIFO whose reader takes nothing makes the final writes wait,
+// with stops held: a stop still ends that wait and the run, before the boot
+// sector is written back. What the map has not taken is offered once more as
+// the run ends; a reader that goes then gives it up.
+TEST_F(FaultTest, StopEndsAFinalWriteThatWaits) {
+  if (!WaitChannelsShown()) GTEST_SKIP() << "/proc shows no wait channels";
+  const std::string image = BootImage('i');
+  WriteFile("a.img", image);
+  std::string source = "S: NOP\n";
+  char line[16];
+  for (int i = 0; i < 20000; ++i) {
+    std::snprintf(line, sizeof line, "L%05d:\n", i);
+    source += line;
+  }
+  WriteFile("T.ASM", source);
+  FifoOutput map("T.map");
+  Child child({"--map", "T.map", "T.ASM", "B:A"});
+  ASSERT_TRUE(FifoOutput::AwaitOpen(child));
+  map.Open();
+  ASSERT_TRUE(FifoOutput::AwaitWaitIn(child, "pipe_write"));
+  kill(child.pid(), SIGTERM);
+  Clock::time_point deadline = Clock::now() + kDeadline;
+  while (!NoSignalPending(child.pid()) && Clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  ASSERT_TRUE(FifoOutput::AwaitWaitIn(child, "pipe_write"));
+  map.Close();
+  EXPECT_EQ(child.Wait(), 143);
+  EXPECT_EQ(LastLine(Console()), "Stopped by SIGTERM") << Console();
+  EXPECT_TRUE(ReadFile("a.img") == image) << "the boot sector was written back";
 }
 
 // Sources the fuzzer found faults with, each reduced to its core, with the bytes

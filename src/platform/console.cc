@@ -120,7 +120,15 @@ void CheckBreak() {
   }
 }
 
-bool BreakPending() { return stop_signal != 0 && !stops_held; }
+bool BreakPending() { return stop_signal != 0; }
+
+void EndWaitOnBreak() {
+  if (stop_signal != 0) {
+    int number = stop_signal;
+    stop_signal = 0;
+    throw BreakRequested{number};
+  }
+}
 
 void HoldStops() {
   CheckBreak();

@@ -38,11 +38,16 @@ void ConsoleWriteErrorLine(std::string_view text);
 void InstallBreakHandler();
 /// Throws BreakRequested when such a signal came since the run began.
 void CheckBreak();
-/// True when such a signal came and CheckBreak has not answered it yet.
+/// True when such a signal came and is not answered yet, held or not: a
+/// write that waits for its reader ends on it.
 bool BreakPending();
+/// Throws BreakRequested when such a signal came, held or not: a file write
+/// that waits for its reader (a FIFO's) ends the run even while stops are held.
+void EndWaitOnBreak();
 /// The final writes begin: throws BreakRequested when a signal to stop came,
-/// and from here to the end of the run no signal stops it. A console write
-/// that waits is then given up on such a signal, and the run goes on.
+/// and from here on no signal stops the run but one that ends a file write
+/// that waits (EndWaitOnBreak). A console write that waits is then given up
+/// on such a signal, and the run goes on.
 void HoldStops();
 /// The final writes are done and a program is run after them: signals stop the
 /// run again (one that came while they were held is answered at the next check).

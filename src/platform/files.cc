@@ -211,7 +211,7 @@ void ByteWriter::FlushBuffer(bool checked) {
     if (done < used_ && BreakPending()) {
       std::memmove(buffer_.data(), buffer_.data() + done, used_ - done);
       used_ -= done;
-      if (checked) CheckBreak();
+      if (checked) EndWaitOnBreak();
       return;
     }
   }

@@ -1011,6 +1011,51 @@ TEST_F(FaultTest, StopEndsAFinalWriteThatWaits) {
   EXPECT_TRUE(ReadFile("a.img") == image) << "the boot sector was written back";
 }
 
+// make reads a ";" in a rule as the start of a recipe, a "=" as an assignment
+// and a "|" as the start of order-only names, and no quoting helps: a name
+// that holds one is refused before any file is written, as the program's, the
+// source's or an include file's (met in pass 2, with or without labels).
+struct NameMakeCannotRead {
+  const char* source_name;
+  const char* source;
+  std::vector<std::string> more_args;
+  const char* message;
+};
+
+const NameMakeCannotRead kNamesMakeCannotRead[] = {
+    {"a=b.asm", "S: NOP\n", {},
+     "The make rule cannot name a file whose name holds the character =: a=b.COM"},
+    {"T.ASM", "S: NOP\n", {"-o", "x;y.com"},
+     "The make rule cannot name a file whose name holds the character ;: x;y.com"},
+    {"p|q.asm", "S: NOP\n", {"-o", "T.COM"},
+     "The make rule cannot name a file whose name holds the character |: p|q.asm"},
+    {"T.ASM", "S: DBE A=B\n", {},
+     "The make rule cannot name a file whose name holds the character =: A=B"},
+    {"T.ASM", " NOP\n DBE A|B\n", {},
+     "The make rule cannot name a file whose name holds the character |: A|B"},
+};
+
+TEST_F(FaultTest, MakeRuleRefusesNamesMakeCannotRead) {
+  WriteFile("A=B", "D");
+  WriteFile("A|B", "D");
+  for (const NameMakeCannotRead& row : kNamesMakeCannotRead) {
+    SCOPED_TRACE(row.message);
+    WriteFile(row.source_name, row.source);
+    std::vector<std::string> args = {"-MD", "T.d", row.source_name};
+    args.insert(args.end(), row.more_args.begin(), row.more_args.end());
+    RunResult result = Run(args);
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(ErrorMessageIn(result.console), row.message) << result.console;
+    EXPECT_EQ(ReadFile(row.source_name), row.source);
+    for (const char* name : {"T.d", "T.COM", "a=b.COM", "x;y.com"}) {
+      EXPECT_FALSE(FileExists(name)) << name;
+    }
+  }
+  // Without a make rule such names are no matter.
+  WriteFile("a=b.asm", "S: NOP\n");
+  EXPECT_EQ(Run({"a=b.asm"}).exit_code, 0);
+}
+
 // Sources the fuzzer found faults with, each reduced to its core, with the bytes
 // they give now.
 struct FuzzFinding {

@@ -40,6 +40,18 @@ void RegisterOpenOutput(std::string_view role, const std::string& name,
   RefuseClash(platform::AddOpenOutput(role, name, identity));
 }
 
+void CheckNameForMakeRule(const std::string& name) {
+  if (state.DependencyName.empty()) return;
+  if (name.find_first_of("\r\n") != std::string::npos) {
+    ReportError("The make rule cannot name a file whose name holds a line end: " + name);
+  }
+  const std::size_t at = name.find_first_of(";=|");
+  if (at != std::string::npos) {
+    ReportError("The make rule cannot name a file whose name holds the character " +
+                std::string(1, name[at]) + ": " + name);
+  }
+}
+
 void NoteIncludeFile(const std::string& name) {
   std::string found = platform::ResolveFileName(name);
   auto& names = state.IncludeNames;

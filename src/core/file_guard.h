@@ -30,6 +30,11 @@ void RegisterOpenInput(std::string_view role, const std::string& name,
 void RegisterOpenOutput(std::string_view role, const std::string& name,
                         platform::FileIdentity identity);
 
+/// Stops the run, when a make rule is asked for, if `name` holds what make
+/// cannot read in a rule however it is quoted: a line end, a ";" (the start of
+/// a recipe), a "=" (an assignment) or a "|" (the start of order-only names).
+void CheckNameForMakeRule(const std::string& name);
+
 /// Notes a DBE or DWE file read by pass 3, under the name found on the disk,
 /// for the make rule (driver/outputs.h).
 void NoteIncludeFile(const std::string& name);

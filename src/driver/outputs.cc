@@ -20,8 +20,8 @@
 namespace kestral {
 namespace {
 
-// A name as make reads it in a rule: blanks, "#", ":" and "$" quoted. A line
-// end cannot be quoted; NameOutputs refuses such a name.
+// A name as make reads it in a rule: blanks, "#", ":" and "$" quoted. What
+// cannot be quoted is refused before any file is written (CheckNameForMakeRule).
 std::string MakeWord(const std::string& name) {
   std::string word;
   for (char c : name) {
@@ -49,14 +49,6 @@ std::string_view KindWord(LabelKind kind) {
 void AddOutput(std::string_view role, const std::string& name) {
   RegisterOutput(role, name);
   state.Outputs.push_back(name);
-}
-
-// A rule names each file on one line: make reads a name with a line end in it
-// as two lines.
-void RefuseLineEndInRule(const std::string& name) {
-  if (name.find_first_of("\r\n") != std::string::npos) {
-    ReportError("The make rule cannot name a file whose name holds a line end: " + name);
-  }
 }
 
 // Opens an output that is written after pass 3 as well as those of pass 3,
@@ -91,10 +83,8 @@ void NameOutputs() {
   if (!state.DependencyName.empty()) AddOutput("make rule", state.DependencyName);
   if (!state.MapName.empty()) AddOutput("map", state.MapName);
   if (!state.PictureName.empty()) AddOutput("picture", state.PictureName);
-  if (!state.DependencyName.empty()) {
-    RefuseLineEndInRule(state.Outputs.front());
-    RefuseLineEndInRule(platform::ResolveFileName(state.SourceName));
-  }
+  CheckNameForMakeRule(state.Outputs.front());
+  CheckNameForMakeRule(platform::ResolveFileName(state.SourceName));
 }
 
 void OpenOutputs() {

@@ -86,7 +86,9 @@ std::string IncludeFileName(std::string_view operand) {
 void CheckIncludeFileName() {
   const std::string_view mnemonic = state.Fields.Mnemonic;
   if (state.Class == InstructionClass::DataDirective && (mnemonic == "DBE" || mnemonic == "DWE")) {
-    RegisterInput("include file", IncludeFileName(state.Fields.FirstOperand));
+    const std::string name = IncludeFileName(state.Fields.FirstOperand);
+    RegisterInput("include file", name);
+    CheckNameForMakeRule(name);
   }
 }
 
@@ -119,6 +121,7 @@ std::uint16_t DataLength(Tail tail, std::string_view operand) {
   if (platform::IncludeFileSize(name, &size) != 0)
     ReportError(std::string(operand) + " does not exist");
   RegisterInput("include file", name);
+  CheckNameForMakeRule(name);
   // No program has room for 64 KB of bytes: the origin is above 0000h.
   if (size > 0xFFFF) {
     ReportError("The include file " + name + " holds " + std::to_string(size) +

@@ -860,6 +860,7 @@ class HandleRuleTest : public AssemblerTest {
  protected:
   void TearDown() override {
     state.BeforeOutputsOpen = nullptr;
+    state.BeforeIncludeOpen = nullptr;
     state.WriteSector = nullptr;
     AssemblerTest::TearDown();
   }
@@ -911,6 +912,36 @@ TEST_F(HandleRuleTest, LinkMadeDuringTheRunIsCaughtOnTheHandle) {
     EXPECT_EQ(ReadFile("INC.BIN"), "DATA");
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status("T.COM")) &&
                  !std::filesystem::is_symlink("T.COM"));
+  }
+}
+
+// An include file swapped in pass 3, after its name was compared and before it
+// is opened, for a link to an output the run has open: the handle that reads
+// it shows which file it is, and nothing of the output is read.
+TEST_F(HandleRuleTest, IncludeFileIsComparedOnTheHandleThatReadsIt) {
+  const std::string source = "S: MOV AX,1\nDBE INC.BIN\n";
+  for (const char* output : {"T.COM", "T.lst"}) {
+    SCOPED_TRACE(output);
+    std::filesystem::remove("INC.BIN");
+    WriteFile("T.ASM", source);
+    WriteFile("INC.BIN", "DATA");
+    WriteFile("T.lst", "OLD LISTING");
+    static std::string target;
+    target = output;
+    state.BeforeIncludeOpen = [] {
+      std::filesystem::remove("INC.BIN");
+      std::filesystem::create_symlink(target, "INC.BIN");
+    };
+    RunResult result = Run({"-l", "T.lst", "T.ASM"});
+    EXPECT_EQ(result.exit_code, 1) << result.console;
+    EXPECT_EQ(ErrorMessageIn(result.console),
+              std::string(output == std::string("T.COM") ? "The output file T.COM"
+                                                         : "The listing T.lst") +
+                  " would overwrite the include file INC.BIN")
+        << result.console;
+    EXPECT_EQ(ReadFile("T.ASM"), source);
+    // The program holds the bytes before the DBE line, and none read from an output.
+    EXPECT_EQ(ReadFile("T.COM"), std::string("\xB8\x01\x00", 3));
   }
 }
 

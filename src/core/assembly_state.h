@@ -217,6 +217,9 @@ struct AssemblyState {
   /// Called right before pass 3 opens the outputs; a test seam that changes
   /// the folder at that point (nullptr: nothing is called).
   void (*BeforeOutputsOpen)() = nullptr;
+  /// Called in pass 3 between the name check of a DBE/DWE file and its open;
+  /// a test seam as above.
+  void (*BeforeIncludeOpen)() = nullptr;
 };
 
 extern AssemblyState state;

@@ -147,8 +147,13 @@ void EmitData(Tail tail, std::string_view operand) {
     RegisterInput("include file", name);
     NoteIncludeFile(name);
     state.IncludeName = name;
-    std::uint64_t read =
-        platform::ReadIncludeFile(name, [](const unsigned char* bytes, std::size_t count) {
+    if (state.BeforeIncludeOpen != nullptr) state.BeforeIncludeOpen();
+    std::uint64_t read = platform::ReadIncludeFile(
+        name,
+        [](const std::string& opened, platform::FileIdentity identity) {
+          RegisterOpenInput("include file", opened, identity);
+        },
+        [](const unsigned char* bytes, std::size_t count) {
           for (std::size_t i = 0; i < count; ++i) EmitByte(bytes[i]);
         });
     // The first byte is read before the end is tested: an empty file fails the read.

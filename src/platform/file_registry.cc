@@ -116,6 +116,10 @@ std::optional<FileClash> AddOpenInput(std::string_view role, const std::string& 
     if (Is(output.file, role, name)) continue;  // written back in place
     if (output.identity == identity) return FileClash{output.file, added};
   }
+  // An include file met on many lines is kept once.
+  for (const OpenFile& input : registry.open_inputs) {
+    if (input.identity == identity) return std::nullopt;
+  }
   registry.open_inputs.push_back({std::move(added), identity});
   return std::nullopt;
 }

@@ -263,7 +263,7 @@ int IncludeFileSize(const std::string& name, std::uint64_t* size) {
   return 0;
 }
 
-std::uint64_t ReadIncludeFile(const std::string& name, IncludeSink sink) {
+std::uint64_t ReadIncludeFile(const std::string& name, IncludeCheck check, IncludeSink sink) {
   int fd = -1;
   int result = OpenIncludeFile(name, &fd);
   if (result != 0) throw RuntimeFailure{result, site::kIncludeOpen};
@@ -272,6 +272,12 @@ std::uint64_t ReadIncludeFile(const std::string& name, IncludeSink sink) {
     int fd;
     ~Closer() { KESTRAL_CLOSE(fd); }
   } closer{fd};
+  // The file read is the one its handle has, whatever the name leads to now.
+  FileIdentity identity;
+  if (!HandleIdentity(fd, &identity)) {
+    throw RuntimeFailure{io_error::kGeneralFailure, site::kIncludeOpen};
+  }
+  check(name, identity);
   std::uint64_t total = 0;
   unsigned char block[1 << 14];
   for (;;) {

@@ -196,9 +196,12 @@ int IncludeFileSize(const std::string& name, std::uint64_t* size);
 
 /// Receives an include file's bytes, block by block.
 using IncludeSink = void (*)(const unsigned char* bytes, std::size_t count);
+/// Is given the identity of an include file's handle before a byte is read.
+using IncludeCheck = void (*)(const std::string& name, FileIdentity identity);
 
-/// Reads an include file from start to end into `sink` and returns the number of
-/// bytes read; a failure to open or read it ends the run.
-std::uint64_t ReadIncludeFile(const std::string& name, IncludeSink sink);
+/// Opens an include file, hands the identity of its handle to `check`, then
+/// reads it from start to end into `sink` and returns the number of bytes
+/// read; a failure to open or read it ends the run.
+std::uint64_t ReadIncludeFile(const std::string& name, IncludeCheck check, IncludeSink sink);
 
 }  // namespace kestral::platform

@@ -993,6 +993,26 @@ TEST_F(HandleRuleTest, ImageIsWrittenThroughTheHandleItWasReadFrom) {
   EXPECT_EQ(ReadFile("a.img"), changed);
 }
 
+// A sector changed on the disk during the run stops it before the make rule
+// and the map are made, as well as before the write-back.
+TEST_F(HandleRuleTest, ChangedSectorStopsTheRunBeforeTheMakeRuleAndTheMap) {
+  const std::string image = BootImage('i');
+  WriteFile("a.img", image);
+  WriteFile("T.ASM", "S: NOP\n");
+  state.BeforeOutputsOpen = [] {
+    std::fstream file("a.img", std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(3);
+    file << "NEWNAME ";
+  };
+  RunResult result = Run({"-MD", "T.d", "--map", "T.map", "T.ASM", "B:A"});
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_EQ(ErrorMessageIn(result.console), "The boot sector of a.img changed during the assembly");
+  EXPECT_FALSE(FileExists("T.d"));
+  EXPECT_FALSE(FileExists("T.map"));
+  EXPECT_TRUE(ReadFile("a.img") == std::string(image).replace(3, 8, "NEWNAME "))
+      << "the change is lost";
+}
+
 // A signal during the final writes does not stop the run: the image, the make
 // rule and the map are all written, and the exit code says so.
 TEST_F(HandleRuleTest, StopDuringTheFinalWritesIsHeld) {

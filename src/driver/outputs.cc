@@ -11,6 +11,7 @@
 #include "core/file_guard.h"
 #include "core/hex_text.h"
 #include "driver/error_report.h"
+#include "output/boot_image.h"
 #include "output/code_target.h"
 #include "platform/console.h"
 #include "platform/disk.h"
@@ -122,7 +123,9 @@ void FinishOutputs() {
   // all, so that its exit code says what is on the disk.
   platform::HoldStops();
   // The boot sector goes last: a make rule or a map that the disk does not take
-  // stops the run while the image is still as it was.
+  // stops the run while the image is still as it was. A sector changed under
+  // the run stops it before either is written.
+  if (state.BootSectorMode) CheckBootSectorUnchanged();
   WriteDependencyFile();
   WriteMapFile();
   ChosenTarget().Close();

@@ -48,11 +48,15 @@ void CheckBootSectorJump() {
   }
 }
 
-void WriteBootSector() {
+void CheckBootSectorUnchanged() {
   std::array<std::uint8_t, platform::kSectorSize> now{};
   if (!platform::ReadSector(state.BootDrive, now.data()) || now != sector_as_read) {
     ReportError("The boot sector of " + ImageName() + " changed during the assembly");
   }
+}
+
+void WriteBootSector() {
+  CheckBootSectorUnchanged();
   if (!Attempt(state.WriteSector)) ReportError("Cannot write boot sector");
 }
 

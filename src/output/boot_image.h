@@ -14,6 +14,9 @@ void ReadBootSector();
 /// be the source or another of the run's files, so that a source reached
 /// through a link named a.img is reported as that, not as a sector to format.
 void CheckBootSectorJump();
+/// Stops the run when the sector on the disk is no longer the one read at the
+/// start: another program changed it, and that change is kept.
+void CheckBootSectorUnchanged();
 /// Writes the BootSectorImage back through the handle it was read from, up to
 /// four attempts; stops with "Cannot write boot sector", or before writing when
 /// the sector on the disk is no longer the one read at the start.

@@ -92,6 +92,7 @@ struct AssemblyState {
   std::string SourceName;
   std::uint16_t Origin = 0x0100;
   std::uint16_t LocationCounter = 0;  // arithmetic on it wraps at 10000h
+  std::uint16_t StatementAddress = 0;  // $: where the current statement's first byte goes
   std::int64_t LineNumber = 0;
   int Pass = 0;
   bool ListingEnabled = false;

@@ -177,6 +177,7 @@ void Assemble() {
 }
 
 void ReadStatement() {
+  state.StatementAddress = state.LocationCounter;
   ReadSourceLine();
   SubstituteOperandEquates();
   FinishOperands();

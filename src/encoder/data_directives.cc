@@ -49,7 +49,7 @@ void ScanDataItems(std::string_view operand, OnCharacter character, OnItem item)
 
 std::uint16_t ItemValue(std::string_view item) {
   if (item == "?") return 0;
-  if (BeginsWith(item, "OFFSET(")) return OffsetItemValue(item);
+  if (BeginsWith(item, "OFFSET(") && OffsetTermReadsAsBefore(item)) return OffsetItemValue(item);
   return ParseHexValue(item);
 }
 

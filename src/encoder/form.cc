@@ -56,11 +56,7 @@ void EmitTail(Tail tail, std::string_view text) {
       EmitWord(ParseHexValue(text.substr(0, colon)));
       break;
     }
-    case Tail::kDirectAddress: {
-      const std::string_view bracketed = StripSizeWord(text);
-      EmitWord(ParseHexValue(bracketed.substr(1, bracketed.size() - 2)));
-      break;
-    }
+    case Tail::kDirectAddress: EmitWord(DirectAddress(text)); break;
     case Tail::kDataBytes:
     case Tail::kDataWords:
     case Tail::kZeroBytes:

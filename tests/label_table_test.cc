@@ -107,8 +107,9 @@ const DefineErrorCase kDefineErrorCases[] = {
     {{"X EQU 12 , 34"}, "Operand not used: 34"},
     {{"X EQU 1,2"}, "Operand not used: 2"},
     {{"X EQU 1,"}, "Operand not used: nothing after the comma"},
-    {{"X EQU 0123456789abcdef"}, ""},
-    {{"X EQU 0123456789abcdefG"}, "Equate text longer than 16 characters"},
+    {{"X EQU 0123456789abcdefG"}, ""},
+    {{"X EQU 0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF"}, ""},
+    {{"X EQU 0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF0123456789ABCDEFG"}, "Equate text longer than 64 characters"},
 };
 
 TEST(DefineLabel, DuplicatesAndLongNames) {

@@ -233,10 +233,11 @@ struct ErrorCase {
 
 constexpr ErrorCase kErrorCases[] = {
     // Quotes pair from the right-hand end, comment included.
-    {"nop ;don't", "String not closed", "nop ;don't"},
+    {"nop ;don't", "", "NOP "},
     {"MOV AL,'''", "String not closed", "MOV AL,'''"},
     {"DB 'abc", "String not closed", "DB 'abc"},
-    {"db 'a' ; it's", "String not closed", "db 'a' ; it's"},
+    {"db 'a' ; it's", "", "DB 'a' "},
+    {"db 'a ; its", "String not closed", "db 'a "},
     // An even count paired from the right, but the operand field holds one quote.
     {"FOO'X NOP 'A", "String not closed", "FOO'X NOP 'A"},
     {"FOO BAR", "Unknown command: BAR", "FOO BAR"},
@@ -512,9 +513,9 @@ TEST_F(ReadSourceLineRun, MinusLineStopsTheBytesNotTheAddresses) {
 }
 
 TEST_F(ReadSourceLineRun, ErrorReportShowsTheLineAsItStands) {
-  testing::RunResult run = Assemble("NOP\nnop ;don't\n");
+  testing::RunResult run = Assemble("NOP\nnop 'dont ;x\n");
   EXPECT_EQ(run.exit_code, 1);
-  EXPECT_NE(run.console.find("String not closed\nError in line 2:\nnop ;don't\n"),
+  EXPECT_NE(run.console.find("String not closed\nError in line 2:\nnop 'dont \n"),
             std::string::npos)
       << run.console;
   // Quotes pair from the right, so the comment after the lone quote is cut

@@ -22,7 +22,7 @@ enum class LabelKind : std::uint8_t {
 };
 
 inline constexpr std::size_t kLabelNameLimit = 8;
-inline constexpr std::size_t kEquateTextLimit = 16;
+inline constexpr std::size_t kEquateTextLimit = 64;
 
 struct LabelEntry {
   char name[kLabelNameLimit] = {};

@@ -47,6 +47,14 @@ void ScanDataItems(std::string_view operand, OnCharacter character, OnItem item)
   }
 }
 
+// A DS count must be known in pass 2, where an OFFSET( term is a placeholder.
+std::uint16_t ZeroByteCount(std::string_view operand) {
+  bool uses_address = false;
+  const std::uint16_t count = ParseHexValue(operand, &uses_address);
+  if (uses_address) ReportError("DS count cannot be an OFFSET( term");
+  return count;
+}
+
 std::uint16_t ItemValue(std::string_view item) {
   if (item == "?") return 0;
   if (BeginsWith(item, "OFFSET(") && OffsetTermReadsAsBefore(item)) return OffsetItemValue(item);
@@ -111,7 +119,7 @@ std::uint16_t DataLength(Tail tail, std::string_view operand) {
         });
     return static_cast<std::uint16_t>(tail == Tail::kDataWords ? 2 * units : units);
   }
-  if (tail == Tail::kZeroBytes) return ParseHexValue(operand);
+  if (tail == Tail::kZeroBytes) return ZeroByteCount(operand);
   // DBE, DWE: the size of the file, in bytes
   const std::string name = IncludeFileName(operand);
   state.IncludeName = name;
@@ -137,7 +145,7 @@ void EmitData(Tail tail, std::string_view operand) {
         operand, [](unsigned char code) { EmitWord(code); },
         [](std::string_view item) { EmitWord(ItemValue(item)); });
   } else if (tail == Tail::kZeroBytes) {
-    for (std::uint16_t n = ParseHexValue(operand); n > 0; --n) EmitByte(0x00);
+    for (std::uint16_t n = ZeroByteCount(operand); n > 0; --n) EmitByte(0x00);
   } else {
     // DBE and DWE both emit the file's bytes unchanged.
     const std::string name = IncludeFileName(operand);

@@ -57,7 +57,7 @@ void DefineLabel() {
     // past the limit is ever dropped without a word.
     RefuseOperandsPast(1);
     if (fields.FirstOperand.size() > kEquateTextLimit) {
-      ReportError("Equate text longer than 16 characters");
+      ReportError("Equate text longer than 64 characters");
     }
     kind = LabelKind::EquateLabel;
     equate_text = fields.FirstOperand;

@@ -12,10 +12,11 @@
 
 namespace kestral {
 
-std::uint16_t ParseHexValue(std::string_view text) {
+std::uint16_t ParseHexValue(std::string_view text, bool* uses_address) {
   const std::string_view value = EquateText(text);
   if (IsPlainNumber(value)) return ReadHexDigits(value, 0xFFFF);
-  return EvaluateExpression(value, value.data() != text.data() || value.size() != text.size());
+  return EvaluateExpression(value, value.data() != text.data() || value.size() != text.size(),
+                            uses_address);
 }
 
 std::uint8_t ParseHexByte(std::string_view text) {

@@ -1,4 +1,4 @@
-// One line, in order: the "-" line, the comment (quotes paired from the right),
+// One line, in order: the "-" line, the comment (from the first ";" outside quotes),
 // upper-casing, label and mnemonic, the operands split at the first comma
 // outside quotes and freed of the blanks around them, and the class; after the
 // equates (labels/operand_rewrites.h), the character literal, "BYTE[" and

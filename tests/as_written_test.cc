@@ -98,16 +98,18 @@ TEST_F(AsWritten, BlanksInsideAnOperand) {
   ExpectRows(kRows);
 }
 
-TEST_F(AsWritten, DataItemsAfterACommaAreRefused) {
+TEST_F(AsWritten, DataItemsAfterACommaAreItemsToo) {
   constexpr Row kRows[] = {
-      {"DB 'x',0", "Items are separated by blanks, not commas", 1, 3},
-      {"DB 'Hello',0D,0A,'$'", "Items are separated by blanks, not commas", 1, 3},
-      {"L: DB 'Hello',0D,0A,'$'", "Items are separated by blanks, not commas", 1, 2},
-      {"NOP\nL: DW 1 ,2", "Items are separated by blanks, not commas", 2, 2},
+      {"DB 'x',0", "78 00"},
+      {"DB 'Hello',0D,0A,'$'", "48 65 6C 6C 6F 0D 0A 24"},
+      {"L: DB 'Hello',0D,0A,'$'", "48 65 6C 6C 6F 0D 0A 24"},
+      {"NOP\nL: DW 1 ,2", "90 01 00 02 00"},
+      {"DW 1,'A',2 3", "01 00 41 00 02 00 03 00"},
       {"DS 2,3", "Items are separated by blanks, not commas", 1, 3},
       {"L: DS 2,3", "Items are separated by blanks, not commas", 1, 2},
-      {"DB 1,", "Items are separated by blanks, not commas", 1, 3},
-      {"DB 1, ; nothing after it", "Items are separated by blanks, not commas", 1, 3},
+      {"DB 1,", "An item is missing after the last comma: 1,", 1, 3},
+      {"DB 1, ; nothing after it", "An item is missing after the last comma: 1,", 1, 3},
+      {"L: DB 1,,2", "An item is missing before a comma: 1,,2", 1, 2},
       {"DBE F,G", "A file name ends the statement: no comma after it", 1, 3},
       {"DWE F,5", "A file name ends the statement: no comma after it", 1, 3},
       // A comma between quotes is a character, and one in the comment is no item.

@@ -77,6 +77,7 @@ struct Statement {
   std::uint16_t mnemonic_slot : 10 = kNoMnemonicSlot;
   std::uint16_t has_comma : 1 = 0;   // a comma stands after the mnemonic
   std::uint16_t output_off : 1 = 0;  // the "-" line: no bytes are stored from here on
+  std::uint16_t has_prefixes : 1 = 0;  // prefixes stand between the label and the mnemonic
   TextSpan label;
   TextSpan mnemonic;
   TextSpan first;   // the destination, before the comma
@@ -115,6 +116,11 @@ struct AssemblyState {
   /// The mnemonic's row in its class's table (AluTable, OneByteTable and the
   /// like), as the line reader found it; nullptr for a class without a table.
   const WordByteRow* MnemonicRow = nullptr;
+  /// The prefix bytes written before the statement's own: REP, LOCK and
+  /// segment overrides on its line (REP MOVSB) or in its operand ([ES:BX]).
+  std::array<std::uint8_t, 4> Prefixes{};
+  std::uint8_t PrefixCount = 0;
+  bool HasSegmentOverride = false;
   OperandKind FirstKind = OperandKind::Immediate;
   OperandKind SecondKind = OperandKind::Immediate;
   std::uint16_t Displacement = 0;

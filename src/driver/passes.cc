@@ -89,6 +89,7 @@ void NextStatement(const Statement& statement) {
   ++state.LineNumber;
   platform::ConsoleCounter(state.LineNumber);
   platform::CheckBreak();
+  state.StatementAddress = state.LocationCounter;
   LoadStatement(statement);
   SubstituteOperandEquates();
   FinishOperands();

@@ -95,6 +95,12 @@ Form SelectNearTransfer() {
 Form SelectFarTransfer() {
   const bool call = state.Fields.Mnemonic == "CALLF";
   RefuseOperandsPast(1);
+  // Through a far pointer in memory, its offset and then its segment, when the
+  // brackets have no size word: CALLF -> FF /3, JMPF -> FF /5, AddressCode +
+  // 8*reg, displacement. With WORD the memory form is the near one below.
+  if (state.FirstKind == OperandKind::Immediate && BeginsWith(state.Fields.FirstOperand, "[")) {
+    return MemoryForm(0xFF, Operand::kFirst, call ? 3 : 5);
+  }
   CheckFarTarget();
   if (IsMemoryKind(state.FirstKind)) {  // in pass 3 the kind from before the lookup
     RefuseRegisterAddress();

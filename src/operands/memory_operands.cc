@@ -234,6 +234,12 @@ std::uint16_t DirectAddress(std::string_view text) {
   const std::string_view raw = RawContents(text, wide);
   const std::string_view inner = ResolveOffsetTermsIn(raw, text, wide);
   if (IsPlainNumber(EquateText(inner))) return ParseHexValue(inner);
+  // A data label alone in the brackets is the memory there, as its bare name is.
+  LabelKind kind;
+  const int at = state.Labels.Find(raw, kind);
+  if (at >= 0 && (kind == LabelKind::ByteData || kind == LabelKind::WordData)) {
+    return state.Labels[static_cast<std::size_t>(at)].address;
+  }
   // An expression reads its OFFSET( terms itself: an address put in as digits
   // must not be taken for a label of that name.
   return EvaluateExpression(raw);

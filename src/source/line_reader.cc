@@ -19,6 +19,7 @@
 #include "core/assembly_state.h"
 #include "core/errors.h"
 #include "core/hex_text.h"
+#include "core/tables.h"
 #include "platform/console.h"
 #include "platform/failures.h"
 #include "source/line_scan.h"
@@ -26,6 +27,38 @@
 
 namespace kestral {
 namespace {
+
+// A prefix of OneByteTable, as the first word of a statement.
+bool IsPrefix(const MnemonicInfo* info) {
+  return info != nullptr && info->listed &&
+         info->klass == static_cast<std::uint8_t>(InstructionClass::OneByte) &&
+         info->row != nullptr && IsPrefixByte(info->row->Byte);
+}
+
+void AddPrefix(std::uint8_t byte) {
+  if (state.PrefixCount == state.Prefixes.size()) {
+    ReportError("A statement takes at most four prefixes");
+  }
+  state.Prefixes[state.PrefixCount++] = byte;
+  if (byte < 0x40) state.HasSegmentOverride = true;  // 26h, 2Eh, 36h, 3Eh
+}
+
+// The prefixes that stand before the mnemonic of a statement that has them:
+// the words between its label and its mnemonic.
+void TakeLinePrefixes(const char* text, const Statement& statement) {
+  std::size_t at = statement.label.length == 0 ? 0 : statement.label.at + statement.label.length;
+  const std::size_t end = statement.mnemonic.at;
+  while (at < end) {
+    if (text[at] == ' ' || text[at] == '\t' || text[at] == ':') {
+      ++at;  // the blanks, and the colon that may end the label
+      continue;
+    }
+    std::size_t word_end = at;
+    while (word_end < end && text[word_end] != ' ' && text[word_end] != '\t') ++word_end;
+    AddPrefix(kMnemonics.Find(std::string_view(text + at, word_end - at))->row->Byte);
+    at = word_end;
+  }
+}
 
 // The fields of `statement`, whose line's text is at `text`; without
 // `operands` (pass 1, which takes only the labels), none but an EQU line's.
@@ -47,6 +80,9 @@ void SetFields(const char* text, const Statement& statement, bool operands = tru
     }
   }
   f.HasComma = statement.has_comma != 0;
+  state.PrefixCount = 0;
+  state.HasSegmentOverride = false;
+  if (statement.has_prefixes != 0) TakeLinePrefixes(text, statement);
   state.Class = statement.klass;
   state.MnemonicRow = statement.mnemonic_slot == Statement::kNoMnemonicSlot
                           ? nullptr
@@ -134,6 +170,23 @@ void SplitMarked(const char* line, std::size_t n, const LineMarks& marks, Statem
   }
   statement.label = label;
   if (end == word_at) return;
+  // Prefixes before the instruction on its line: REP MOVSB, ES: MOV AX,[BX].
+  // A prefix with nothing after it is the one-byte statement it always was.
+  int prefixes = 0;
+  for (std::size_t next = NextClear(marks.blank, end, kept); IsPrefix(info) && next < kept;
+       next = NextClear(marks.blank, end, kept)) {
+    if (++prefixes > 4) StopSplit(statement, "A statement takes at most four prefixes");
+    statement.has_prefixes = 1;
+    word_at = next;
+    end = NextSet(marks.blank, word_at, kept);
+    info = kMnemonics.FindInRoom(std::string_view(base + word_at, end - word_at));
+  }
+  if (prefixes > 0 && info != nullptr &&
+      (info->klass == static_cast<std::uint8_t>(InstructionClass::DataDirective) ||
+       info->klass == static_cast<std::uint8_t>(InstructionClass::Equate))) {
+    StopSplit(statement, "A prefix stands before an instruction, not before " +
+                             std::string(base + word_at, end - word_at));
+  }
   statement.mnemonic = SpanOf(word_at, end);
 
   // The operands: up to the first comma outside quotes, and everything after it.
@@ -181,7 +234,8 @@ void KeepStatement(Statement& statement) {
     throw RuntimeFailure{io_error::kHeapOverflow, site::kLabelMemory};
   }
   statement.text = static_cast<std::uint32_t>(store.size());
-  store.insert(store.end(), state.Fields.Text.data(), state.Fields.Text.data() + statement.length);
+  store.insert(store.end(), state.Fields.Text.data(),
+               state.Fields.Text.data() + statement.length);
   state.Statements.push_back(statement);
 }
 
@@ -222,6 +276,26 @@ void LoadStatement(const Statement& statement) {
 // A quoted character as the source is its code: 'A' becomes 0041.
 void TakeCharacterCode(std::string& operand) {
   operand = HexWord(static_cast<unsigned char>(operand[1]));
+}
+
+void TakeSegmentOverride(std::string& operand) {
+  const std::size_t size_word =
+      BeginsWith(operand, "BYTE ") || BeginsWith(operand, "WORD ") ? 5 : 0;
+  const std::string_view rest = std::string_view(operand).substr(size_word);
+  // ES:[BX] or [ES:BX]: where the register's two letters stand.
+  std::size_t at;
+  if (rest.size() >= 4 && rest[2] == ':' && rest[3] == '[') {
+    at = size_word;
+  } else if (rest.size() >= 4 && rest[0] == '[' && rest[3] == ':') {
+    at = size_word + 1;
+  } else {
+    return;
+  }
+  const int number = FindWord(SegmentRegisterNames, std::string_view(operand).substr(at, 2));
+  if (number < 0) return;
+  if (state.HasSegmentOverride) ReportError("A statement takes one segment override");
+  AddPrefix(SegmentOverrideByte(number));
+  operand.erase(at, 3);
 }
 
 // "BYTE[" and "WORD[" take their blank: "BYTE [".

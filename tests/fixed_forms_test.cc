@@ -78,12 +78,13 @@ TEST_F(EncodeOneByte, PrefixesOnTheirOwnLineOrBeforeTheInstruction) {
       {"ADD [ES:SI+BX],CL", "26 00 08"},
   };
   ExpectRows(kRows);
+  // The line reader stops these, in pass 1.
   constexpr StopCase kStops[] = {
-      {"SS: X", 3, "Unknown command: X"},
+      {"SS: X", 2, "Unknown command: X"},
       {"L: REP DB 1", 2, "A prefix stands before an instruction, not before DB"},
-      {"ES: MOV AX,[CS:BX]", 3, "A statement takes one segment override"},
-      {"MOV [ES:BX],[DS:SI]", 3, "A statement takes one segment override"},
-      {"REP REP REP REP REP MOVSB", 3, "A statement takes at most four prefixes"},
+      {"ES: MOV AX,[CS:BX]", 2, "A statement takes one segment override"},
+      {"MOV [ES:BX],[DS:SI]", 2, "A statement takes one segment override"},
+      {"REP REP REP REP REP MOVSB", 2, "A statement takes at most four prefixes"},
   };
   ExpectStops(kStops);
 }

@@ -261,10 +261,13 @@ TEST(ReadSourceLine, Errors) {
 
 TEST(ReadSourceLine, EveryListedWordHasAClassOrIsUnknown) {
   constexpr std::string_view kWithoutClass[] = {"ESC"};
+  // A prefix takes the words after it as its instruction: it stands alone here.
+  constexpr std::string_view kPrefixes[] = {"ES:", "CS:",  "SS:",  "DS:",   "LOCK",
+                                            "REP", "REPZ", "REPE", "REPNZ", "REPNE"};
   for (std::string_view word : MnemonicList) {
     SCOPED_TRACE(word);
     ResetAssemblyState();
-    std::string line = std::string(word) + " AX,BX";
+    std::string line = std::string(word) + (FindWord(kPrefixes, word) >= 0 ? "" : " AX,BX");
     bool unknown = FindWord(kWithoutClass, word) >= 0;
     EXPECT_EQ(SplitError(line), unknown ? "Unknown command: " + std::string(word) : "");
     EXPECT_EQ(state.Fields.Label, "");

@@ -132,6 +132,7 @@ void CollectLabels() {
 
 void LocateLabels() {
   state.Pass = 2;
+  state.Labels.BeginPass();
   platform::ConsoleStartCounter("Locating labels: ");
   state.LineNumber = 0;
   state.LocationCounter = state.Origin;
@@ -155,6 +156,7 @@ void LocateLabels() {
 
 void Assemble() {
   state.Pass = 3;
+  state.Labels.BeginPass();
   platform::ConsoleStartCounter("Assembling: ");
   state.LineNumber = 0;
   OpenOutputs();

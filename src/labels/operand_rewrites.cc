@@ -18,8 +18,14 @@ std::uint16_t TermValue(std::string_view term) {
   return ReadHexDigits(EquateText(term), 0xFFFF);
 }
 
+// A file name of DBE and DWE is no expression.
+bool NamesFile() {
+  return state.Class == InstructionClass::DataDirective &&
+         (state.Fields.Mnemonic == "DBE" || state.Fields.Mnemonic == "DWE");
+}
+
 [[gnu::noinline]] void ReplaceOperand(std::string& operand, std::string_view text) {
-  if (NamesStatementAddress(text)) RefuseAddressInEquate();
+  if (NamesStatementAddress(text) && !NamesFile()) RefuseAddressInEquate();
   operand.assign(text);
 }
 

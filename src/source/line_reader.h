@@ -55,8 +55,11 @@ inline void FinishOperands() {
   std::string& first = f.FirstOperand;
   std::string& second = f.SecondOperand;
   if (second.size() == 3 && second[0] == '\'' && second[2] == '\'') TakeCharacterCode(second);
-  if (MayHoldSegmentOverride(first)) TakeSegmentOverride(first);
-  if (MayHoldSegmentOverride(second)) TakeSegmentOverride(second);
+  // An equate's text keeps its override for the statements that use it.
+  if (state.Class != InstructionClass::Equate) {
+    if (MayHoldSegmentOverride(first)) TakeSegmentOverride(first);
+    if (MayHoldSegmentOverride(second)) TakeSegmentOverride(second);
+  }
   // An operand can start with only one of the two size words.
   if (first.size() >= 5 && first[4] == '[') WidenSizeWord(first);
   if (second.size() >= 5 && second[4] == '[') WidenSizeWord(second);

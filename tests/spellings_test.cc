@@ -72,6 +72,7 @@ TEST_F(Spellings, ConstantExpressions) {
       {"DS 2*2\nDB 1", "times 4 db 0\ndb 1", "00 00 00 00 01"},
       {"DB 1+2 'A'*2 (1 + 1)", "db 1+2, 'A'*2, 2", "03 82 02"},
       {"DW 'A'+1", "dw 'A'+1", "42 00"},
+      {"MOV AX,FFFF*FFFF", "mov ax,(0FFFFh*0FFFFh) & 0FFFFh", "B8 01 00"},
       {"MOV AX,4/0", "", "error: Division by zero: 4/0"},
       {"MOV AX,4/(N-N)\nN EQU 3", "", "error: Division by zero: 4/(N-N)"},
       // Pass 2 reads OFFSET( as FFFF and does not stop at a division by it.

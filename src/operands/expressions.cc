@@ -86,7 +86,8 @@ class Reader {
       const Value right = Unary();
       value.unknown |= right.unknown;
       if (op == '*') {
-        value.number = static_cast<std::uint16_t>(value.number * right.number);
+        // In unsigned arithmetic: FFFFh * FFFFh does not fit an int.
+        value.number = static_cast<std::uint16_t>(static_cast<unsigned>(value.number) * right.number);
       } else if (right.number != 0) {
         value.number = static_cast<std::uint16_t>(value.number / right.number);  // unsigned
       } else if (value.unknown) {

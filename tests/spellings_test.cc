@@ -175,6 +175,12 @@ TEST_F(Spellings, PrefixesOnTheInstructionsLine) {
   ExpectSpellings(kRows);
 }
 
+TEST_F(Spellings, ThePrefixIsListedWithItsInstruction) {
+  EXPECT_EQ(ListingOf("REP MOVSB\nES: MOV WORD [1234],5678"),
+            "0100 F3A4          REP MOVSB\n"
+            "0102 26C70634127856 ES: MOV WORD [1234],5678\n");
+}
+
 TEST_F(Spellings, DataItemsSeparatedByCommas) {
   constexpr SpellingRow kRows[] = {
       {"DB 'AB',0D,0A", "db 'AB',0dh,0ah", "41 42 0D 0A"},

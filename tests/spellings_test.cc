@@ -175,10 +175,12 @@ TEST_F(Spellings, PrefixesOnTheInstructionsLine) {
   ExpectSpellings(kRows);
 }
 
+// The listing shows the prefix's byte with its instruction's; past six bytes
+// the columns are not padded, as for every line.
 TEST_F(Spellings, ThePrefixIsListedWithItsInstruction) {
   EXPECT_EQ(ListingOf("REP MOVSB\nES: MOV WORD [1234],5678"),
             "0100 F3A4          REP MOVSB\n"
-            "0102 26C70634127856 ES: MOV WORD [1234],5678\n");
+            "0102 26C70634127856ES: MOV WORD [1234],5678\n");
 }
 
 TEST_F(Spellings, DataItemsSeparatedByCommas) {

@@ -60,9 +60,6 @@ void EndListingLine() {
   static constexpr char kBlanks[] = "              ";
   if (state.LineByteCount <= 6) {
     state.Listing.Write(kBlanks, 2 * (7 - state.LineByteCount));
-  } else {
-    // Only a prefix on the line makes more than six: a blank still parts the text.
-    state.Listing.Write(kBlanks, 1);
   }
   state.Listing.Write(state.Fields.LineText);
   state.Listing.Write("\n");

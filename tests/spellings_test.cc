@@ -70,6 +70,8 @@ TEST_F(Spellings, ConstantExpressions) {
       {"OUT 20*3,AL", "out 20h*3,al", "E6 60"},
       {"JMPF 1000+1:2*8", "jmp 1001h:10h", "EA 10 00 01 10"},
       {"DS 2*2\nDB 1", "times 4 db 0\ndb 1", "00 00 00 00 01"},
+      {"DS 105-$\nDB 1", "times 5-($-$$) db 0\ndb 1", "00 00 00 00 00 01"},
+      {"DS OFFSET(E)-$\nE:", "", "error: DS count cannot be an OFFSET( term"},
       {"DB 1+2 'A'*2 (1 + 1)", "db 1+2, 'A'*2, 2", "03 82 02"},
       {"DW 'A'+1", "dw 'A'+1", "42 00"},
       {"MOV AX,FFFF*FFFF", "mov ax,(0FFFFh*0FFFFh) & 0FFFFh", "B8 01 00"},
@@ -121,6 +123,9 @@ TEST_F(Spellings, NumbersOfOtherAssemblers) {
       {"0x1F EQU 5\nMOV AX,0x1F", "", "B8 05 00"},
       {"1FH EQU 7\nMOV AX,1FH+1", "", "B8 08 00"},
       {"$ EQU 3\nMOV AX,$", "", "B8 03 00"},
+      {"1FH: NOP\nJMP 1FH", "", "90 E9 FC FF"},
+      {"NOP\n$: NOP\nJMP $", "", "90 90 E9 FC FF"},
+      {"NOP\n$ DW 5\nMOV AX,$", "", "90 05 00 8B 06 01 01"},
       {"MOV AX,1FHH", "", "error: Undefinied label: 1FHH"},
   };
   ExpectSpellings(kRows);

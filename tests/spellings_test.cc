@@ -175,6 +175,8 @@ TEST_F(Spellings, PrefixesOnTheInstructionsLine) {
       {"JMPF [CS:PTR]\nPTR DW 0 0", "jmp far [cs:ptr]\nptr dw 0,0", "2E FF 2E 05 01 00 00 00 00"},
       {"CALLF [BX]", "call far [bx]", "FF 1F"},
       {"L: REP STOSB\nLOOP L", "l: rep stosb\nloop l", "F3 AA E2 FC"},
+      {"X:REP MOVSB\nJMPS X", "x: rep movsb\njmp short x", "F3 A4 EB FC"},
+      {"::: REP MOVSB", "", "F3 A4"},
       {"X EQU ES:[BX+2]\nMOV AX,X", "mov ax,[es:bx+2]", "26 8B 47 02"},
   };
   ExpectSpellings(kRows);

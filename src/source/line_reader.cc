@@ -46,7 +46,8 @@ void AddPrefix(std::uint8_t byte) {
 // The prefixes that stand before the mnemonic of a statement that has them:
 // the words between its label and its mnemonic.
 void TakeLinePrefixes(const char* text, const Statement& statement) {
-  std::size_t at = statement.label.length == 0 ? 0 : statement.label.at + statement.label.length;
+  // After the label, which may be empty ("::: REP MOVSB"), and its colons.
+  std::size_t at = statement.label.at + statement.label.length;
   const std::size_t end = statement.mnemonic.at;
   while (at < end) {
     if (text[at] == ' ' || text[at] == '\t' || text[at] == ':') {
@@ -55,7 +56,9 @@ void TakeLinePrefixes(const char* text, const Statement& statement) {
     }
     std::size_t word_end = at;
     while (word_end < end && text[word_end] != ' ' && text[word_end] != '\t') ++word_end;
-    AddPrefix(kMnemonics.Find(std::string_view(text + at, word_end - at))->row->Byte);
+    const MnemonicInfo* info = kMnemonics.Find(std::string_view(text + at, word_end - at));
+    if (!IsPrefix(info)) return;  // the split marked only prefixes here
+    AddPrefix(info->row->Byte);
     at = word_end;
   }
 }

@@ -112,7 +112,7 @@ class LabelTable {
   /// local labels stand under.
   LabelEntry* LookUpLineLabel(std::string_view name);
   /// Appends an entry, under the label local labels stand under now; `name`
-  /// must be new there (Holds) and at most 31 characters long.
+  /// must be new there (HoldsHere) and at most 31 characters long.
   int Append(std::string_view name, LabelKind kind, std::string_view equate_text);
   /// True when `name` is already defined where it would be appended now: a
   /// local name under the current label, any other name anywhere.
@@ -208,7 +208,7 @@ class LabelTable {
   // the next entry of the same local name (-1 for none).
   std::vector<std::int32_t> scope_of_;
   std::vector<std::int32_t> next_same_;
-  int scope_ = -1;  // the last label read that does not start with a dot
+  int scope_ = -1;  // the last label read that does not start with a dot and is no equate
 };
 
 }  // namespace kestral

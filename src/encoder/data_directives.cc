@@ -21,9 +21,6 @@
 namespace kestral {
 namespace {
 
-// Calls `character(code)` for each character of a string and `item(text)` for
-// each plain item. A plain item ends at the next blank or at the end of the
-// operand; an empty operand is one empty item, which is a zero.
 // Where the plain item at `at` ends: at the next blank or comma outside quotes
 // and parentheses, or at the end.
 std::size_t ItemEnd(std::string_view operand, std::size_t at) {
@@ -45,6 +42,8 @@ std::size_t ItemEnd(std::string_view operand, std::size_t at) {
   return at;
 }
 
+// Calls `character(code)` for each character of a string and `item(text)` for
+// each plain item; an empty operand is one empty item, which is a zero.
 template <typename OnCharacter, typename OnItem>
 void ScanDataItems(std::string_view operand, OnCharacter character, OnItem item) {
   if (operand.empty()) {

@@ -116,6 +116,8 @@ bool LabelTable::HoldsHere(std::string_view name) const {
 
 LabelEntry* LabelTable::LookUpLineLabel(std::string_view name) {
   std::size_t at = line_cursor_;
+  // The line's label may have been looked up already, before its operands.
+  if (at > 0 && at - 1 < entries_.size() && Names(entries_[at - 1], name)) --at;
   if (at >= entries_.size() || !Names(entries_[at], name)) {
     const int found = Find(name);
     if (found < 0) return nullptr;

@@ -119,6 +119,8 @@ class LabelTable {
   bool HoldsHere(std::string_view name) const;
   /// Each pass starts outside every label, as pass 1 did.
   void BeginPass() { scope_ = -1; }
+  /// True once a local label (.NAME) is defined.
+  bool HasLocalLabels() const { return !next_same_.empty(); }
   std::string_view EquateText(const LabelEntry& entry) const { return equate_texts_[entry.equate]; }
 
   /// The text that an equate walk of the whole list, from the head, leaves of

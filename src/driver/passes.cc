@@ -91,6 +91,8 @@ void NextStatement(const Statement& statement) {
   platform::CheckBreak();
   state.StatementAddress = state.LocationCounter;
   LoadStatement(statement);
+  // The line's own label is the one its operands' local names stand under.
+  if (state.Labels.HasLocalLabels() && !state.Fields.Label.empty()) FindLineLabel();
   SubstituteOperandEquates();
   FinishOperands();
 }

@@ -22,7 +22,7 @@ namespace {
 constexpr std::size_t kFetchAhead = 8;
 
 std::uint64_t EntryWord(const LabelEntry& entry) {
-  if (entry.long_name != nullptr) return NameKey(entry.Name());
+  if (entry.HasLongName()) return NameKey(entry.Name());
   std::uint64_t packed;
   std::memcpy(&packed, entry.name, sizeof packed);
   return packed;
@@ -44,7 +44,7 @@ std::uint64_t HashEntry(const LabelEntry& entry) {
 }
 
 bool Names(const LabelEntry& entry, std::string_view name) {
-  if (entry.long_name != nullptr) return entry.Name() == name;
+  if (entry.HasLongName()) return entry.Name() == name;
   return entry.name_length == name.size() && EntryWord(entry) == PackName(name);
 }
 
@@ -181,7 +181,8 @@ void LabelTable::Grow() {
 int LabelTable::Append(std::string_view name, LabelKind kind, std::string_view equate_text) {
   LabelEntry entry;
   if (name.size() > kPackedNameLength) {
-    entry.long_name = long_names_.emplace_back(name).data();
+    const char* kept = long_names_.emplace_back(name).data();
+    std::memcpy(entry.name, &kept, sizeof kept);
   } else {
     std::memcpy(entry.name, name.data(), name.size());
   }

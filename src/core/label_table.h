@@ -30,15 +30,22 @@ inline constexpr std::size_t kLabelNameLimit = 31;
 inline constexpr std::size_t kEquateTextLimit = 64;
 
 struct LabelEntry {
-  char name[kPackedNameLength] = {};  // the name, when it fits
+  // The name when it fits; for a longer one, where the table keeps it.
+  char name[kPackedNameLength] = {};
   std::uint8_t name_length = 0;
   LabelKind kind = LabelKind::CodeLabel;
   std::uint16_t address = 0;  // 0000h until placed; never placed for an equate
   std::uint32_t equate = 0;   // index of the equate text, for an EquateLabel
-  const char* long_name = nullptr;  // the name when it is longer than a word
 
-  std::string_view Name() const { return {long_name != nullptr ? long_name : name, name_length}; }
+  bool HasLongName() const { return name_length > kPackedNameLength; }
+  std::string_view Name() const {
+    if (!HasLongName()) return {name, name_length};
+    const char* kept;
+    std::memcpy(&kept, name, sizeof kept);
+    return {kept, name_length};
+  }
 };
+static_assert(sizeof(const char*) <= kPackedNameLength && sizeof(LabelEntry) == 16);
 
 /// A name of up to 8 characters as one word, the first character lowest; the
 /// bytes past the name are zero, as in a LabelEntry.

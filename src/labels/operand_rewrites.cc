@@ -290,7 +290,7 @@ bool OffsetTermReadsAsBefore(std::string_view term) {
   } else if (term[close + 1] != '-') {
     return false;
   }
-  return IsPlainNumber(EquateText(rest));
+  return IsPlainNumber(rest) || IsPlainNumber(EquateText(rest));
 }
 
 void CheckOffsetItem(std::string_view item) {

@@ -100,7 +100,8 @@ bool ReadsAtSigns(std::string_view inner, const AddressTerms& terms) {
   if (terms.displacement_start == std::string::npos) return true;
   std::string_view displacement = inner.substr(terms.displacement_start);
   displacement = displacement.substr(0, displacement.find('+'));
-  return displacement.empty() || displacement == "-" || IsPlainNumber(EquateText(displacement));
+  return displacement.empty() || displacement == "-" || IsPlainNumber(displacement) ||
+         IsPlainNumber(EquateText(displacement));
 }
 
 std::string_view TrimBlanks(std::string_view text) {

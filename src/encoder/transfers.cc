@@ -42,11 +42,6 @@ void CheckFarTarget() {
     if (!IsBracketed(target)) {
       ReportError("Memory operand not in brackets: " + std::string(target));
     }
-  } else if (IsBracketed(target)) {
-    // [0200] without a size word is no memory operand here: the far form reads
-    // a word, and says so, after what it says of a register in the brackets.
-    RefuseRegisterAddress();
-    ReportError("Far transfer through memory takes a WORD operand: " + std::string(target));
   } else if (target.size() < 2 || target.find(':', 1) == std::string_view::npos) {
     ReportError("Far target must read SEGMENT:OFFSET");
   }

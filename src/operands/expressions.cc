@@ -1,7 +1,9 @@
-// A recursive descent over the text: sum of products of unary terms. A name is
-// looked up in the order the language has always used: an equate, then a
-// label, and only then a number or $. Pass 2 reads an OFFSET( term as FFFF
-// marked unknown, so that nothing it computes from it stops the run there.
+// A recursive descent over the text: sum of products of unary terms, read
+// twice: first for its form alone, so that a text that is no expression is
+// refused as such, then for its value. A name is looked up in the order the
+// language has always used: an equate, then a label, and only then a number or
+// $. Pass 2 reads an OFFSET( term as FFFF marked unknown, so that nothing it
+// computes from it stops the run there.
 #include "operands/expressions.h"
 
 #include <string>
@@ -42,8 +44,19 @@ std::uint16_t HexValue(std::string_view digits) { return ReadHexDigits(digits, 0
 
 class Reader {
  public:
-  Reader(std::string_view text, bool from_equate, int depth, bool* uses_address)
-      : text_(text), from_equate_(from_equate), depth_(depth), uses_address_(uses_address) {}
+  Reader(std::string_view text, bool from_equate, int depth, bool* uses_address,
+         bool form_only = false)
+      : text_(text),
+        from_equate_(from_equate),
+        depth_(depth),
+        uses_address_(uses_address),
+        form_only_(form_only) {}
+
+  /// The form, then the value.
+  static Value Evaluate(std::string_view text, bool from_equate, int depth, bool* uses_address) {
+    Reader(text, from_equate, depth, nullptr, /*form_only=*/true).Whole();
+    return Reader(text, from_equate, depth, uses_address).Whole();
+  }
 
   Value Whole() {
     Value value = Sum();
@@ -140,19 +153,20 @@ class Reader {
     const std::string_view name = text_.substr(at_ + 7, close - at_ - 7);
     at_ = close + 1;
     if (uses_address_ != nullptr) *uses_address_ = true;
-    if (state.Pass != 3) return {0xFFFF, true};
+    if (form_only_ || state.Pass != 3) return {0xFFFF, true};
     const LabelEntry* entry = state.Labels.Lookup(name);
     if (entry == nullptr || entry->kind == LabelKind::EquateLabel) ReportError("Undefined label");
     return {entry->address, false};
   }
 
   Value Name(std::size_t start, std::size_t length) {
+    if (form_only_) return {0, true};  // any name has a place in the form
     const std::string_view name = text_.substr(start, length);
     const std::string_view replaced = EquateText(name);
     // An equate's text may begin with its own name: A EQU A+1.
     if (replaced.data() != name.data() || replaced.size() != name.size()) {
       if (depth_ >= kEquateDepthLimit) Refuse();
-      return Reader(replaced, true, depth_ + 1, uses_address_).Whole();
+      return Evaluate(replaced, true, depth_ + 1, uses_address_);
     }
     LabelKind kind;
     if (state.Labels.Find(name, kind) >= 0) {
@@ -194,12 +208,13 @@ class Reader {
   bool from_equate_;
   int depth_;
   bool* uses_address_;
+  bool form_only_;
 };
 
 }  // namespace
 
 std::uint16_t EvaluateExpression(std::string_view text, bool from_equate, bool* uses_address) {
-  return Reader(text, from_equate, 0, uses_address).Whole().number;
+  return Reader::Evaluate(text, from_equate, 0, uses_address).number;
 }
 
 }  // namespace kestral

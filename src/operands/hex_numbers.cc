@@ -14,7 +14,8 @@ namespace kestral {
 
 std::uint16_t ParseHexValue(std::string_view text, bool* uses_address) {
   const std::string_view value = EquateText(text);
-  if (IsPlainNumber(value)) return ReadHexDigits(value, 0xFFFF);
+  std::uint16_t number;
+  if (ReadPlainNumber(value, number)) return number;
   return EvaluateExpression(value, value.data() != text.data() || value.size() != text.size(),
                             uses_address);
 }

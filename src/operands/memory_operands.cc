@@ -94,7 +94,11 @@ AddressTerms SplitAtSigns(std::string_view inner) {
 // An address that the split at signs reads whole: one plain number beside the
 // registers, or none, and nothing an expression would add.
 bool ReadsAtSigns(std::string_view inner, const AddressTerms& terms) {
-  if (inner.find_first_of(" \t()'*/") != std::string_view::npos) return false;
+  for (char c : inner) {
+    if (c == ' ' || c == '\t' || c == '(' || c == ')' || c == '\'' || c == '*' || c == '/') {
+      return false;
+    }
+  }
   if (terms.registers == 0) return true;  // a direct address is read as it is written
   if (terms.number_count > 1) return false;
   if (terms.displacement_start == std::string::npos) return true;

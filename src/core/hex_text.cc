@@ -60,18 +60,6 @@ bool IsPlainNumber(std::string_view text) {
   return true;
 }
 
-bool ReadPlainNumber(std::string_view text, std::uint16_t& value) {
-  const bool negative = !text.empty() && text[0] == '-';
-  unsigned read = 0;
-  for (std::size_t i = negative ? 1 : 0; i < text.size(); ++i) {
-    const unsigned digit = kDigitValues[static_cast<unsigned char>(text[i])];
-    if (digit == kNoDigit) return false;
-    read = ((read << 4) | digit) & 0xFFFF;
-  }
-  value = static_cast<std::uint16_t>(negative ? (0x10000 - read) & 0xFFFF : read);
-  return true;
-}
-
 std::uint16_t ReadHexDigits(std::string_view text, std::uint16_t mask) {
   bool negative = !text.empty() && text[0] == '-';
   unsigned value = 0;

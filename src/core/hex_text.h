@@ -21,10 +21,6 @@ std::string HexWord(std::uint16_t value);
 /// and digits 0-9 and A-F only (none is a zero).
 bool IsPlainNumber(std::string_view text);
 
-/// The value of `text` as ReadHexDigits gives it with FFFFh, in `value`, when
-/// IsPlainNumber(text); false, and `value` untouched, otherwise.
-bool ReadPlainNumber(std::string_view text, std::uint16_t& value);
-
 /// The value of `text` as digits 0-9 and A-F, optionally after a "-", which
 /// makes the two's complement; `mask` (FFFFh or FFh) is applied as each digit
 /// comes in, so leading digits beyond four (or two) are dropped. Stops with

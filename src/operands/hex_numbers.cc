@@ -14,8 +14,7 @@ namespace kestral {
 
 std::uint16_t ParseHexValue(std::string_view text, bool* uses_address) {
   const std::string_view value = EquateText(text);
-  std::uint16_t number;
-  if (ReadPlainNumber(value, number)) return number;
+  if (IsPlainNumber(value)) return ReadHexDigits(value, 0xFFFF);
   return EvaluateExpression(value, value.data() != text.data() || value.size() != text.size(),
                             uses_address);
 }

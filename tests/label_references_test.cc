@@ -139,9 +139,10 @@ TEST(ResolveLabelReference, AddressesOfPassThree) {
       {C::TwoOperand, "[OFFSET(BUF)]", "[0200]"},
       {C::TwoOperand, "[OFFSET(BUF)+10]", "[0210]"},
       {C::TwoOperand, "[OFFSET(BUF)+SI]", "[0200+SI]"},
-      {C::TwoOperand, "[OFFSET(BUF)+SI+4]", "[0200+SI+4]"},
+      // With a number beside the registers: the expression reader's, as written.
+      {C::TwoOperand, "[OFFSET(BUF)+SI+4]", "[OFFSET(BUF)+SI+4]"},
       {C::TwoOperand, "[OFFSET(LOW)+BX+SI]", "[000A+BX+SI]"},
-      {C::TwoOperand, "BYTE [OFFSET(BUF)+BX+4]", "BYTE [0200+BX+4]"},
+      {C::TwoOperand, "BYTE [OFFSET(BUF)+BX+4]", "BYTE [OFFSET(BUF)+BX+4]"},
       {C::TwoOperand, "WORD [OFFSET(COUNT)+DI]", "WORD [0123+DI]"},
       {C::TwoOperand, "WORD [OFFSET(BUF)-2]", "WORD [01FE]"},
       // Only a leading OFFSET( is resolved here; a later one is the memory

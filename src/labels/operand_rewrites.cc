@@ -280,13 +280,35 @@ std::string_view ReplaceOffsetTerms(std::string_view contents, std::string_view 
   return inner;
 }
 
+namespace {
+
+bool IsAddressRegister(std::string_view term) {
+  return term == "SI" || term == "DI" || term == "BP" || term == "BX";
+}
+
+// "SI" or "BX+SI", and nothing else after the "+" that follows the ")": the
+// registers that the address beside them has always been read with.
+bool OnlyRegisters(std::string_view rest) {
+  if (rest.find('-') != std::string_view::npos) return false;
+  const std::size_t plus = rest.find('+');
+  if (!IsAddressRegister(rest.substr(0, plus))) return false;
+  for (std::size_t at = plus; at != std::string_view::npos;) {
+    const std::size_t next = rest.find('+', at + 1);
+    const std::string_view term = rest.substr(at + 1, next - at - 1);
+    if (!term.empty() && !IsAddressRegister(term)) return false;
+    at = next;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool OffsetTermReadsAsBefore(std::string_view term) {
   const std::size_t close = OffsetTermClose(term);
   if (close == std::string_view::npos || close + 1 == term.size()) return true;
   const std::string_view rest = term.substr(close + 2);
   if (term[close + 1] == '+') {
-    const std::string_view reg = rest.substr(0, 2);
-    if (reg == "SI" || reg == "DI" || reg == "BP" || reg == "BX") return true;
+    if (OnlyRegisters(rest)) return true;
   } else if (term[close + 1] != '-') {
     return false;
   }

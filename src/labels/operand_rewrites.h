@@ -69,8 +69,8 @@ inline std::string_view ResolveOffsetTermsIn(std::string_view contents, std::str
   return ReplaceOffsetTerms(contents, operand, replaced);
 }
 
-/// True when the OFFSET( term `term` is read as it always was: nothing, a
-/// register or a number after a "+", or a number after a "-", follows its ")".
+/// True when the OFFSET( term `term` is read as it always was: nothing,
+/// registers or a number after a "+", or a number after a "-", follows its ")".
 /// Any other tail is an expression, which the expression reader takes whole.
 bool OffsetTermReadsAsBefore(std::string_view term);
 

@@ -58,7 +58,8 @@ TEST(MarkLabelReference, PlaceholdersOfPassTwo) {
       {C::TwoOperand, "OFFSET(BUF)+10", "FFFF"},
       // What follows the ")" is an operator, or nothing.
       {C::TwoOperand, "OFFSET(BUF)/2", "FFFF"},
-      {C::TwoOperand, "OFFSET(BUF) 5", "error: Only an operator may follow OFFSET(NAME): OFFSET(BUF) 5"},
+      {C::TwoOperand, "OFFSET(BUF) 5",
+       "error: Only an operator may follow OFFSET(NAME): OFFSET(BUF) 5"},
       {C::TwoOperand, "OFFSET(START)", "FFFF"},
       // Pass 2 does not look the name up.
       {C::TwoOperand, "OFFSET(NONAME)", "FFFF"},

@@ -117,7 +117,8 @@ const DefineErrorCase kDefineErrorCases[] = {
     {{"X EQU 1,"}, "Operand not used: nothing after the comma"},
     {{"X EQU 0123456789abcdefG"}, ""},
     {{"X EQU 0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF"}, ""},
-    {{"X EQU 0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF0123456789ABCDEFG"}, "Equate text longer than 64 characters"},
+    {{"X EQU 0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF0123456789ABCDEFG"},
+     "Equate text longer than 64 characters"},
 };
 
 TEST(DefineLabel, DuplicatesAndLongNames) {

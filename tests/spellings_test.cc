@@ -81,7 +81,8 @@ TEST_F(Spellings, ConstantExpressions) {
       {"MOV AX,2/(OFFSET(B)-OFFSET(A))\nA: NOP\nB: NOP", "", "B8 02 00 90 90"},
       {"A: NOP\nB: NOP\nMOV AX,2/(OFFSET(B)-OFFSET(A))", "a: nop\nb: nop\nmov ax,2/(b-a)",
        "90 90 B8 02 00"},
-      {"MOV AX,2/(OFFSET(A)-OFFSET(A))\nA: NOP", "", "error: Division by zero: 2/(OFFSET(A)-OFFSET(A))"},
+      {"MOV AX,2/(OFFSET(A)-OFFSET(A))\nA: NOP", "",
+       "error: Division by zero: 2/(OFFSET(A)-OFFSET(A))"},
   };
   ExpectSpellings(kRows);
 }
@@ -150,6 +151,31 @@ TEST_F(Spellings, LongAndLocalLabels) {
       {"A: NOP\n.N EQU 1\nB: MOV AX,.N\n.N EQU 2\nMOV BX,.N", "", "90 B8 02 00 BB 02 00"},
   };
   ExpectSpellings(kRows);
+}
+
+// Long and local names stand whole in the map, and in a message.
+TEST_F(Spellings, LongAndLocalNamesInTheMapAndMessages) {
+  WriteFile("T.ASM",
+            "PRINT_THE_STRING_AT_SI: NOP\n"
+            ".NEXT: LOOP .NEXT\n"
+            "OTHER: JMPS .NEXT\n"
+            ".NEXT: RET\n"
+            "A_LONG_EQUATE_NAME EQU 5\n");
+  RunResult result = Run({"--map", "T.MAP", "T.ASM"});
+  ASSERT_EQ(result.exit_code, 0) << result.console;
+  const std::string bytes = ReadFile("T.COM");
+  EXPECT_EQ(ToHex(std::vector<std::uint8_t>(bytes.begin(), bytes.end())), "90 E2 FE EB 00 C3");
+  EXPECT_EQ(ReadFile("T.MAP"),
+            "0100 code PRINT_THE_STRING_AT_SI\n"
+            "0101 code .NEXT\n"
+            "0103 code OTHER\n"
+            "0105 code .NEXT\n"
+            "     equ  A_LONG_EQUATE_NAME 5\n");
+  EXPECT_EQ(
+      AssemblyErrorOf("A_LABEL_OF_THIRTY_ONE_CHARS_XYZ: NOP\nA_LABEL_OF_THIRTY_ONE_CHARS_XYZ: NOP"),
+      "Duplicate label");
+  EXPECT_EQ(ListingOf("A_LABEL_OF_THIRTY_ONE_CHARS_XYZ: NOP"),
+            "0100 90            A_LABEL_OF_THIRTY_ONE_CHARS_XYZ: NOP\n");
 }
 
 TEST_F(Spellings, CommentsAndBlanksInBrackets) {

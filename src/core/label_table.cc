@@ -70,7 +70,8 @@ const LabelTable::IndexSlot* LabelTable::Probe(std::string_view name, std::uint6
     if (s.at < 0) return nullptr;
     // A long name's key is a hash: the entry's name decides.
     if (s.name == key && s.length == name.size() &&
-        (s.length <= kPackedNameLength || entries_[static_cast<std::size_t>(s.at)].Name() == name)) {
+        (s.length <= kPackedNameLength ||
+         entries_[static_cast<std::size_t>(s.at)].Name() == name)) {
       return &s;
     }
   }

@@ -100,7 +100,8 @@ class Reader {
       value.unknown |= right.unknown;
       if (op == '*') {
         // In unsigned arithmetic: FFFFh * FFFFh does not fit an int.
-        value.number = static_cast<std::uint16_t>(static_cast<unsigned>(value.number) * right.number);
+        value.number =
+            static_cast<std::uint16_t>(static_cast<unsigned>(value.number) * right.number);
       } else if (right.number != 0) {
         value.number = static_cast<std::uint16_t>(value.number / right.number);  // unsigned
       } else if (value.unknown) {

@@ -147,6 +147,8 @@ TEST_F(Spellings, LongAndLocalLabels) {
        "error: The local label .L stands under more than one label, and this statement under "
        "none of them"},
       {"A: NOP\n.L: NOP\n.L: NOP", "", "error: Duplicate label"},
+      // Before the first label, and again under one: each pass starts outside.
+      {".L: NOP\nB: NOP\n.L: JMPS .L", "", "90 90 EB FE"},
       // A local equate too, also on the line of the label it stands under.
       {"A: NOP\n.N EQU 1\nB: MOV AX,.N\n.N EQU 2\nMOV BX,.N", "", "90 B8 02 00 BB 02 00"},
   };

@@ -124,8 +124,12 @@ class LabelTable {
   /// True when `name` is already defined where it would be appended now: a
   /// local name under the current label, any other name anywhere.
   bool HoldsHere(std::string_view name) const;
-  /// Each pass starts outside every label, as pass 1 did.
-  void BeginPass() { scope_ = -1; }
+  /// Each pass starts outside every label, as pass 1 did, and meets the line
+  /// labels from the first on.
+  void BeginPass() {
+    scope_ = -1;
+    line_cursor_ = 0;
+  }
   /// True once a local label (.NAME) is defined.
   bool HasLocalLabels() const { return !next_same_.empty(); }
   std::string_view EquateText(const LabelEntry& entry) const { return equate_texts_[entry.equate]; }

@@ -94,6 +94,9 @@ TEST(EvaluateExpression, Refusals) {
        "A data label in an expression is memory or an address: write OFFSET(BUF)+1 for the "
        "address, or BYTE [OFFSET(BUF)+1] for the byte there"},
       {"2*START", "A code label in an expression: write 2*OFFSET(START) for its address"},
+      // A text that is no expression says so, whatever names it holds.
+      {"START X", "Undefinied label: START X"},
+      {"BUF+", "Undefinied label: BUF+"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.text);

@@ -157,11 +157,12 @@ TEST(LoadStatement, GivesTheFieldsOfTheRead) {
     ASSERT_EQ(state.Statements.size(), 1u);
     state.Fields = LineFields{};
     state.Class = InstructionClass::Shift;
-    LoadStatement(state.Statements[0]);
+    StatementPlace place;
+    LoadStatement(state.Statements[0], place);
     FinishOperands();
     EXPECT_EQ(StatementFields(), read);
-    const char* kept = state.StatementText.data();
-    EXPECT_EQ(state.Fields.LineText.data(), kept + state.Statements[0].text);
+    EXPECT_EQ(state.Fields.LineText.data(), state.StatementText.data());
+    EXPECT_EQ(place.text, state.StatementText.size());
   }
 }
 
@@ -169,7 +170,8 @@ TEST(LoadStatement, MinusLineTurnsTheOutputOffAgain) {
   ResetAssemblyState();
   testing::ReadOneLine("-");
   state.OutputEnabled = true;
-  LoadStatement(state.Statements.back());
+  StatementPlace place;
+  LoadStatement(state.Statements.back(), place);
   EXPECT_FALSE(state.OutputEnabled);
 }
 
@@ -179,12 +181,72 @@ TEST(ReadSourceLine, KeepsEveryStatementInOrder) {
   for (std::string_view line : {"A: NOP", "", "MOV AX,BX ; x", "-"}) testing::ReadOneLine(line);
   ASSERT_EQ(state.Statements.size(), 4u);
   std::string texts;
+  StatementPlace place;
   for (const Statement& statement : state.Statements) {
-    EXPECT_EQ(statement.text, texts.size());
-    texts.append(state.StatementText.data() + statement.text, statement.length);
+    EXPECT_EQ(place.text, texts.size());
+    LoadStatement(statement, place);
+    EXPECT_EQ(state.Fields.LineText.data(), state.StatementText.data() + texts.size());
+    texts.append(state.Fields.LineText);
   }
   EXPECT_EQ(texts, "A: NOPMOV AX,BX ");
-  EXPECT_EQ(state.Statements[3].output_off, 1u);
+  EXPECT_EQ(state.Statements[3].OutputOff(), true);
+}
+
+// A statement keeps the places of its fields in a few bits; one whose places
+// do not fit (far-indented fields, long operands) keeps them whole. Loaded in
+// order, a mix of both gives the fields of each read, at every limit.
+TEST(LoadStatement, WalksStatementsOfEveryWidth) {
+  const std::string wide_operand = "'" + std::string(70, 'x') + "'";
+  std::vector<std::string> lines = {
+      "A: NOP",
+      "L:ADD WORD [BX+2],1",
+      "DB " + wide_operand + ",0",
+      "",
+      "X EQU 5",
+      "DW 1," + wide_operand,
+      "-",
+      "JZ L",
+      "MOV ,BX",
+  };
+  // Each distance and length just below, at and just past its bits' limit.
+  auto join = [](std::initializer_list<std::string_view> parts) {
+    std::string line;
+    for (std::string_view part : parts) line.append(part);
+    return line;
+  };
+  for (std::size_t n : {13, 14, 15, 16, 17}) {
+    const std::string blanks(n, n % 2 == 0 ? ' ' : '\t');
+    lines.push_back(join({blanks, "L1: MOV AX,BX"}));      // before the label
+    lines.push_back(join({"L1:", blanks, "MOV AX,BX"}));   // label to mnemonic
+    lines.push_back(join({blanks, "MOV AX,BX"}));          // before the mnemonic
+    lines.push_back(join({"MOV", blanks, "AX,BX"}));       // mnemonic to first operand
+    lines.push_back(join({"MOV AX,", blanks, "BX"}));      // first to second operand
+    lines.push_back(join({std::string(n, 'L'), " NOP"}));  // the label's length
+  }
+  for (std::size_t n : {62, 63, 64, 65}) {
+    lines.push_back(join({"MOV ", std::string(n, 'A'), ",B"}));  // the first operand's length
+    lines.push_back(join({"MOV A,", std::string(n, 'B')}));      // the second operand's length
+  }
+  ResetAssemblyState();
+  state.Pass = 2;
+  std::vector<std::string> reads;
+  for (const std::string& line : lines) {
+    testing::ReadOneLine(line);
+    reads.push_back(StatementFields());
+  }
+  ASSERT_EQ(state.Statements.size(), lines.size());
+  EXPECT_GT(state.WideSpans.size(), 10u);
+  EXPECT_LT(state.WideSpans.size(), lines.size() - 10);
+  StatementPlace place;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    SCOPED_TRACE(lines[i]);
+    state.Fields = LineFields{};
+    LoadStatement(state.Statements[i], place);
+    FinishOperands();
+    EXPECT_EQ(StatementFields(), reads[i]);
+  }
+  EXPECT_EQ(place.text, state.StatementText.size());
+  EXPECT_EQ(place.wide, state.WideSpans.size());
 }
 
 // Pass 1 takes only the labels: the operands of a line other than EQU are not
@@ -197,7 +259,8 @@ TEST(ReadSourceLine, PassOneTakesTheOperandsOfEquatesOnly) {
   testing::ReadOneLine("X EQU BYTE[BX]");
   EXPECT_EQ(FieldsText(), "X|EQU|BYTE [BX]|");
   state.Pass = 2;
-  LoadStatement(state.Statements[0]);
+  StatementPlace place;
+  LoadStatement(state.Statements[0], place);
   EXPECT_EQ(FieldsText(), "L|MOV|AX|'a'");
 }
 
@@ -407,10 +470,14 @@ TEST(ReadSourceLine, ListedWordsBeginTheStatement) {
     std::string_view mnemonic;
   };
   static const WordCase kCases[] = {
-      {"MOV", "", "MOV"},         {"mov", "", "MOV"},
-      {"ES:", "", "ES:"},         {"LOOPNE", "", "LOOPNE"},
-      {"EQU", "EQU", ""},         {"ES", "ES", ""},
-      {"MOVE", "MOVE", ""},       {"LOOPNZZ", "LOOPNZZ", ""},
+      {"MOV", "", "MOV"},
+      {"mov", "", "MOV"},
+      {"ES:", "", "ES:"},
+      {"LOOPNE", "", "LOOPNE"},
+      {"EQU", "EQU", ""},
+      {"ES", "ES", ""},
+      {"MOVE", "MOVE", ""},
+      {"LOOPNZZ", "LOOPNZZ", ""},
       {std::string_view("NOP\0", 4), std::string_view("NOP\0", 4), ""},
       {"", "", ""},
   };
@@ -500,8 +567,7 @@ TEST_F(ReadSourceLineRun, LinesOfEveryLengthAroundTheBlockEnd) {
     ASSERT_EQ(run.exit_code, 0) << run.console;
     const auto differ = std::mismatch(run.com.begin(), run.com.end(), bytes.begin(), bytes.end());
     EXPECT_TRUE(differ.first == run.com.end() && differ.second == bytes.end())
-        << "first difference at byte " << differ.first - run.com.begin() << " of "
-        << bytes.size();
+        << "first difference at byte " << differ.first - run.com.begin() << " of " << bytes.size();
     // Every line is counted once: an LF is never taken for a line of its own.
     const std::string lines = std::to_string(std::count(source.begin(), source.end(), '\n') + 1);
     EXPECT_NE(run.console.find("Assembling: " + lines + "\n"), std::string::npos) << run.console;

@@ -35,6 +35,7 @@ void ResetAssemblyState() {
   state.CounterPastEnd = false;
   state.Statements = {};
   state.StatementText = {};
+  state.WideSpans = {};
   state.Fields = LineFields{};
   // The operands keep their room from line to line, so no line allocates.
   state.Fields.FirstOperand.reserve(kLineRoom);

@@ -66,25 +66,76 @@ struct TextSpan {
   std::uint8_t length = 0;
 };
 
-/// A statement as pass 1 read it, which passes 2 and 3 take instead of the
-/// file: its line's text in the run's copy of the source (StatementText), the
-/// places of its label, mnemonic and operands in that text, its class and the
-/// mnemonic's entry in the mnemonic index.
-struct Statement {
-  std::uint32_t text = 0;   // where the line's text starts in StatementText
-  std::uint8_t length = 0;  // its characters: comment removed, upper-cased outside quotes
-  InstructionClass klass = InstructionClass::Equate;
-  std::uint16_t mnemonic_slot : 10 = kNoMnemonicSlot;
-  std::uint16_t has_comma : 1 = 0;   // a comma stands after the mnemonic
-  std::uint16_t output_off : 1 = 0;  // the "-" line: no bytes are stored from here on
-  std::uint16_t has_prefixes : 1 = 0;  // prefixes stand between the label and the mnemonic
+/// The places of a statement's label, mnemonic and operands in its line's text.
+struct StatementSpans {
   TextSpan label;
   TextSpan mnemonic;
   TextSpan first;   // the destination, before the comma
   TextSpan second;  // the source, after the comma
-  static constexpr std::uint16_t kNoMnemonicSlot = 0x3FF;
+  /// The prefix bytes before the mnemonic (REP MOVSB), in the order written;
+  /// a statement that has them is kept among the wide ones.
+  std::uint8_t prefix_count = 0;
+  std::array<std::uint8_t, 4> prefixes{};
 };
-static_assert(sizeof(Statement) == 16);
+
+/// A statement as its line's split gives it: the length of its text (comment
+/// removed, upper-cased outside quotes), its class, the mnemonic's entry in the
+/// mnemonic index, its flags and the places of its fields.
+struct StatementRead {
+  static constexpr std::uint16_t kNoMnemonicSlot = 0x3FF;
+  std::uint8_t length = 0;
+  InstructionClass klass = InstructionClass::Equate;
+  std::uint16_t mnemonic_slot = kNoMnemonicSlot;
+  bool has_comma = false;   // a comma stands after the mnemonic
+  bool output_off = false;  // the "-" line: no bytes are stored from here on
+  StatementSpans spans;
+};
+
+/// A statement as pass 1 keeps it, which passes 2 and 3 take instead of the
+/// file: a StatementRead in one word. The texts follow one another in
+/// StatementText, so a statement's text starts where the one before it ends.
+/// A field's place is kept as its distance from the end of the field before
+/// it, in a few bits; a statement whose places do not fit keeps them whole
+/// among the run's WideSpans, in order (source/line_reader.cc packs them).
+struct Statement {
+  std::uint64_t word = 0;
+
+  // Where each part stands in the word, from bit 0 up, and its bits.
+  // clang-format off
+  enum Shift : unsigned {
+    kLength         =  0,  // 8
+    kClass          =  8,  // 8
+    kMnemonicSlot   = 16,  // 10
+    kHasComma       = 26,  // 1
+    kOutputOff      = 27,  // 1
+    kWide           = 28,  // 1: the places are among the WideSpans
+    kLabelGap       = 29,  // 4, as every gap
+    kLabelLength    = 33,  // 4
+    kMnemonicGap    = 37,
+    kMnemonicLength = 41,  // 3
+    kFirstGap       = 44,
+    kFirstLength    = 48,  // 6
+    kSecondGap      = 54,
+    kSecondLength   = 58,  // 6, to the word's last bit
+  };
+  // clang-format on
+
+  unsigned Part(Shift at, unsigned bits) const {
+    return static_cast<unsigned>(word >> at) & ((1u << bits) - 1);
+  }
+  unsigned Length() const { return Part(kLength, 8); }
+  bool OutputOff() const { return Part(kOutputOff, 1) != 0; }
+  bool Wide() const { return Part(kWide, 1) != 0; }
+};
+static_assert(sizeof(Statement) == 8 && Statement::kSecondLength + 6 == 64);
+static_assert(StatementRead::kNoMnemonicSlot < (1u << 10));
+
+/// Where a walk of the kept statements stands: the next one's text in
+/// StatementText and its place among the WideSpans.
+struct StatementPlace {
+  std::size_t text = 0;
+  std::size_t wide = 0;
+};
 
 /// Reads or writes one boot sector; replaced by tests to stand for a drive.
 using SectorOperation = bool (*)(std::uint8_t drive, std::uint8_t* sector);
@@ -110,6 +161,7 @@ struct AssemblyState {
   /// what pass 1 read is what passes 2 and 3 assemble.
   std::vector<Statement> Statements;
   std::vector<char> StatementText;
+  std::vector<StatementSpans> WideSpans;
 
   LineFields Fields;
   InstructionClass Class = InstructionClass::Equate;
@@ -120,7 +172,6 @@ struct AssemblyState {
   /// segment overrides on its line (REP MOVSB) or in its operand ([ES:BX]).
   std::array<std::uint8_t, 4> Prefixes{};
   std::uint8_t PrefixCount = 0;
-  bool HasSegmentOverride = false;
   OperandKind FirstKind = OperandKind::Immediate;
   OperandKind SecondKind = OperandKind::Immediate;
   std::uint16_t Displacement = 0;

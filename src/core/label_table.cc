@@ -6,10 +6,10 @@
 #include "core/label_table.h"
 
 #include <bit>
-#include <string>
 #include <cstring>
 #include <new>
 #include <stdexcept>
+#include <string>
 
 #include "core/errors.h"
 
@@ -64,14 +64,24 @@ void LabelTable::NameShapes::Add(std::string_view name) {
 
 const LabelTable::IndexSlot* LabelTable::Probe(std::string_view name, std::uint64_t hash) const {
   std::size_t mask = index_.size() - 1;
-  const std::uint64_t key = NameKey(name);
+  const auto tag = static_cast<std::uint16_t>(hash);
+  if (name.size() > kPackedNameLength) {
+    // A long name is compared whole.
+    for (std::size_t slot = hash >> index_shift_;; slot = (slot + 1) & mask) {
+      const IndexSlot& s = index_[slot];
+      if (s.at < 0) return nullptr;
+      if (s.tag == tag && s.length == name.size() &&
+          entries_[static_cast<std::size_t>(s.at)].Name() == name) {
+        return &s;
+      }
+    }
+  }
+  const std::uint64_t packed = PackName(name);
   for (std::size_t slot = hash >> index_shift_;; slot = (slot + 1) & mask) {
     const IndexSlot& s = index_[slot];
     if (s.at < 0) return nullptr;
-    // A long name's key is a hash: the entry's name decides.
-    if (s.name == key && s.length == name.size() &&
-        (s.length <= kPackedNameLength ||
-         entries_[static_cast<std::size_t>(s.at)].Name() == name)) {
+    if (s.tag == tag && s.length == name.size() &&
+        EntryWord(entries_[static_cast<std::size_t>(s.at)]) == packed) {
       return &s;
     }
   }
@@ -152,12 +162,9 @@ void LabelTable::Insert(std::size_t at, std::uint64_t hash) {
   std::size_t mask = index_.size() - 1;
   std::size_t slot = hash >> index_shift_;
   while (index_[slot].at >= 0) slot = (slot + 1) & mask;
-  index_[slot] = SlotFor(at);
-}
-
-LabelTable::IndexSlot LabelTable::SlotFor(std::size_t at) const {
   const LabelEntry& entry = entries_[at];
-  return {EntryWord(entry), static_cast<std::int32_t>(at), entry.name_length, entry.kind};
+  index_[slot] = {static_cast<std::int32_t>(at), static_cast<std::uint16_t>(hash),
+                  entry.name_length, entry.kind};
 }
 
 void LabelTable::Grow() {
@@ -191,7 +198,9 @@ int LabelTable::Append(std::string_view name, LabelKind kind, std::string_view e
   entry.kind = kind;
   if (kind == LabelKind::EquateLabel) {
     entry.equate = static_cast<std::uint32_t>(equate_texts_.size());
-    equate_texts_.emplace_back(equate_text);
+    equate_texts_.push_back(static_cast<char>(equate_text.size()));
+    equate_texts_.insert(equate_texts_.end(), sizeof(std::int32_t), 0);
+    equate_texts_.insert(equate_texts_.end(), equate_text.begin(), equate_text.end());
   }
   const int at = static_cast<int>(entries_.size());
   const bool local = IsLocalName(name);
@@ -206,15 +215,16 @@ int LabelTable::Append(std::string_view name, LabelKind kind, std::string_view e
   }
   const IndexSlot* same =
       local && shapes_.MayHold(name) && !index_.empty() ? Probe(name, HashName(name)) : nullptr;
+  const int first_same = same != nullptr ? same->at : -1;
   entries_.push_back(entry);
-  if (same != nullptr) {
+  if (first_same >= 0) {
     // The same local name under another label: chained to the entries before it.
-    int last = same->at;
+    int last = first_same;
     while (next_same_[static_cast<std::size_t>(last)] >= 0) {
       last = next_same_[static_cast<std::size_t>(last)];
     }
     next_same_[static_cast<std::size_t>(last)] = at;
-  } else if ((entries_.size() + 1) * 4 > index_.size() * 3) {
+  } else if ((entries_.size() + 1) * 8 > index_.size() * 7) {
     Grow();
   } else {
     Insert(entries_.size() - 1, HashName(name));
@@ -231,18 +241,25 @@ std::string_view LabelTable::FollowEquates(std::string_view text) {
   if (first < 0) return text;
   if (!chains_known_) FollowEveryChain();
   return EquateText(
-      entries_[static_cast<std::size_t>(chain_end_[static_cast<std::size_t>(first)])]);
+      entries_[static_cast<std::size_t>(ChainEnd(entries_[static_cast<std::size_t>(first)]))]);
+}
+
+std::int32_t LabelTable::ChainEnd(const LabelEntry& equate) const {
+  std::int32_t end;
+  std::memcpy(&end, equate_texts_.data() + equate.equate + 1, sizeof end);
+  return end;
 }
 
 void LabelTable::FollowEveryChain() {
-  chain_end_.assign(entries_.size(), -1);
   // From the last entry back: a chain goes only to later entries, whose ends
   // are known by then. It ends at an entry whose text names no later equate.
   for (std::size_t i = entries_.size(); i-- > 0;) {
     if (entries_[i].kind != LabelKind::EquateLabel) continue;
     const int next = FindEquate(EquateText(entries_[i]));
-    chain_end_[i] = next > static_cast<int>(i) ? chain_end_[static_cast<std::size_t>(next)]
-                                               : static_cast<std::int32_t>(i);
+    const std::int32_t end = next > static_cast<int>(i)
+                                 ? ChainEnd(entries_[static_cast<std::size_t>(next)])
+                                 : static_cast<std::int32_t>(i);
+    std::memcpy(equate_texts_.data() + entries_[i].equate + 1, &end, sizeof end);
   }
   chains_known_ = true;
 }
@@ -268,7 +285,6 @@ void LabelTable::Clear() {
   scope_of_.clear();
   next_same_.clear();
   scope_ = -1;
-  chain_end_.clear();
   chains_known_ = false;
 }
 

@@ -35,7 +35,7 @@ struct LabelEntry {
   std::uint8_t name_length = 0;
   LabelKind kind = LabelKind::CodeLabel;
   std::uint16_t address = 0;  // 0000h until placed; never placed for an equate
-  std::uint32_t equate = 0;   // index of the equate text, for an EquateLabel
+  std::uint32_t equate = 0;   // where the equate text is kept, for an EquateLabel
 
   bool HasLongName() const { return name_length > kPackedNameLength; }
   std::string_view Name() const {
@@ -119,7 +119,8 @@ class LabelTable {
   /// local labels stand under.
   LabelEntry* LookUpLineLabel(std::string_view name);
   /// Appends an entry, under the label local labels stand under now; `name`
-  /// must be new there (HoldsHere) and at most 31 characters long.
+  /// must be new there (HoldsHere) and at most 31 characters long, an equate
+  /// text at most 255.
   int Append(std::string_view name, LabelKind kind, std::string_view equate_text);
   /// True when `name` is already defined where it would be appended now: a
   /// local name under the current label, any other name anywhere.
@@ -132,7 +133,10 @@ class LabelTable {
   }
   /// True once a local label (.NAME) is defined.
   bool HasLocalLabels() const { return !next_same_.empty(); }
-  std::string_view EquateText(const LabelEntry& entry) const { return equate_texts_[entry.equate]; }
+  std::string_view EquateText(const LabelEntry& entry) const {
+    const char* kept = equate_texts_.data() + entry.equate;
+    return {kept + kEquateTextAt, static_cast<unsigned char>(*kept)};
+  }
 
   /// The text that an equate walk of the whole list, from the head, leaves of
   /// `text`: at each EquateLabel whose name equals the current text, the text
@@ -179,15 +183,16 @@ class LabelTable {
     std::uint8_t last_[kRows][256] = {};
   };
 
-  // A slot holds what most lookups need, so that they read no entry: the
-  // name, packed into a word as in LabelEntry, and the kind, which never
-  // changes once the entry is added.
+  // A slot holds 16 bits of the name's hash, its length and its kind, which
+  // never changes once the entry is added: a slot of another name is passed
+  // over without reading its entry, and only a likely match reads one.
   struct IndexSlot {
-    std::uint64_t name = 0;
     std::int32_t at = -1;  // the entry's position; -1 marks a free slot
+    std::uint16_t tag = 0;
     std::uint8_t length = 0;
     LabelKind kind = LabelKind::CodeLabel;
   };
+  static_assert(sizeof(IndexSlot) == 8);
 
   int FindInIndex(std::string_view name, LabelKind* kind) const;
   /// Of the entries named like the local label at `first`, the one under the
@@ -198,22 +203,23 @@ class LabelTable {
   const IndexSlot* FirstSlot(std::string_view name) const;
   std::string_view FollowEquates(std::string_view text);
   void FollowEveryChain();
+  std::int32_t ChainEnd(const LabelEntry& equate) const;
   /// The index slot of `name`, whose hash is `hash`, or nullptr; only reads.
   const IndexSlot* Probe(std::string_view name, std::uint64_t hash) const;
   int FindEquate(std::string_view name) const;
   void Insert(std::size_t at, std::uint64_t hash);
-  IndexSlot SlotFor(std::size_t at) const;
   void Grow();
 
   std::vector<LabelEntry> entries_;
-  std::vector<std::string> equate_texts_;
-  std::vector<IndexSlot> index_;  // at most 3/4 full, 16 bytes a slot
+  // The equates one after the other, each a byte of its text's length, the
+  // position of the entry where its chain ends (known from the first
+  // SubstituteEquates after an Append on) and its text.
+  static constexpr std::size_t kEquateTextAt = 1 + sizeof(std::int32_t);
+  std::vector<char> equate_texts_;
+  std::vector<IndexSlot> index_;  // at most 7/8 full, 8 bytes a slot
   int index_shift_ = 64;          // 64 minus log2 of the index size
   NameShapes shapes_;             // of every name
   NameShapes equate_shapes_;      // of the equates' names
-  // Per entry: where its equate chain ends, for every equate at once, from the
-  // first SubstituteEquates after an Append on.
-  std::vector<std::int32_t> chain_end_;
   bool chains_known_ = false;
   std::size_t line_cursor_ = 0;  // where LookUpLineLabel looks first
   std::deque<std::string> long_names_;  // the names longer than a word, which never move

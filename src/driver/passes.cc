@@ -85,12 +85,12 @@ void NextLine() {
 }
 
 // Passes 2 and 3 take the next statement pass 1 kept, as every pass reads a line.
-void NextStatement(const Statement& statement) {
+void NextStatement(const Statement& statement, StatementPlace& place) {
   ++state.LineNumber;
   platform::ConsoleCounter(state.LineNumber);
   platform::CheckBreak();
   state.StatementAddress = state.LocationCounter;
-  LoadStatement(statement);
+  LoadStatement(statement, place);
   // The line's own label is the one its operands' local names stand under.
   if (state.Labels.HasLocalLabels() && !state.Fields.Label.empty()) FindLineLabel();
   SubstituteOperandEquates();
@@ -140,8 +140,9 @@ void LocateLabels() {
   state.LocationCounter = state.Origin;
   state.CounterPastEnd = false;
   state.OutputEnabled = true;  // the bytes counted are to be written, until a "-" line
+  StatementPlace place;
   for (const Statement& statement : state.Statements) {
-    NextStatement(statement);
+    NextStatement(statement, place);
     if (!state.Fields.Label.empty()) PlaceLabel();
     // A source without labels has nothing to place and is not sized.
     if (!state.Labels.Empty()) {
@@ -164,10 +165,11 @@ void Assemble() {
   OpenOutputs();
   state.LocationCounter = state.Origin;
   state.OutputEnabled = true;
+  StatementPlace place;
   for (const Statement& statement : state.Statements) {
     state.OffsetOperands[0].clear();
     state.OffsetOperands[1].clear();
-    NextStatement(statement);
+    NextStatement(statement, place);
     if (state.Fields.Mnemonic.empty() && !state.Fields.Label.empty()) WarnAboutLoneWord();
     CheckLabelPlacement();
     if (state.ListingEnabled) BeginListingLine();

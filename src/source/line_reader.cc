@@ -6,10 +6,10 @@
 // (source/line_scan.h) and the fields are found from its marks without another
 // pass; the mnemonic is looked up in the index built by the compiler
 // (source/mnemonic_index.h). A line read from the source's block is measured
-// by the same scan when its LF comes within 64 characters. The split gives the
-// places of the fields in the line's text, a Statement; the text joins the
-// run's copy of the source and the fields are views of it, the operands
-// reused strings.
+// by the same scan when its LF comes within 64 characters. The split gives a
+// StatementRead, the places of the fields in the line's text; its text joins
+// the run's copy of the source, it is kept packed into one word (Pack), and the
+// fields are views of the text, the operands reused strings.
 #include "source/line_reader.h"
 
 #include <cstdint>
@@ -35,77 +35,60 @@ bool IsPrefix(const MnemonicInfo* info) {
          info->row != nullptr && IsPrefixByte(info->row->Byte);
 }
 
-void AddPrefix(std::uint8_t byte) {
-  if (state.PrefixCount == state.Prefixes.size()) {
-    ReportError("A statement takes at most four prefixes");
+// The statement in one word. Each field's place is its distance from the end
+// of the field before it (an empty field stands where the one before it
+// ends); a distance or a length that takes more bits than the word gives it,
+// or a field before the end of the one before it, leaves the places out and
+// marks the statement wide.
+Statement Pack(const StatementRead& read) {
+  using S = Statement;
+  const StatementSpans& spans = read.spans;
+  auto at = [](TextSpan span, unsigned end) { return span.length != 0 ? span.at : end; };
+  const unsigned label_at = spans.label.at;
+  const unsigned label_end = label_at + spans.label.length;
+  const unsigned mnemonic_at = at(spans.mnemonic, label_end);
+  const unsigned mnemonic_end = mnemonic_at + spans.mnemonic.length;
+  const unsigned first_at = at(spans.first, mnemonic_end);
+  const unsigned first_end = first_at + spans.first.length;
+  const unsigned second_at = at(spans.second, first_end);
+  const unsigned gaps[4] = {label_at, mnemonic_at - label_end, first_at - mnemonic_end,
+                            second_at - first_end};
+  std::uint64_t word = std::uint64_t{read.length} << S::kLength |
+                       std::uint64_t{static_cast<std::uint8_t>(read.klass)} << S::kClass |
+                       std::uint64_t{read.mnemonic_slot} << S::kMnemonicSlot |
+                       std::uint64_t{read.has_comma} << S::kHasComma |
+                       std::uint64_t{read.output_off} << S::kOutputOff;
+  // A statement with prefixes keeps them among the wide ones too.
+  if ((gaps[0] | gaps[1] | gaps[2] | gaps[3]) >= 16 || spans.label.length >= 16 ||
+      spans.mnemonic.length >= 8 || (spans.first.length | spans.second.length) >= 64 ||
+      spans.prefix_count != 0) {
+    return {word | std::uint64_t{1} << S::kWide};
   }
-  state.Prefixes[state.PrefixCount++] = byte;
-  if (byte < 0x40) state.HasSegmentOverride = true;  // 26h, 2Eh, 36h, 3Eh
-}
-
-// The prefixes that stand before the mnemonic of a statement that has them:
-// the words between its label and its mnemonic.
-void TakeLinePrefixes(const char* text, const Statement& statement) {
-  // After the label, which may be empty ("::: REP MOVSB"), and its colons.
-  std::size_t at = statement.label.at + statement.label.length;
-  const std::size_t end = statement.mnemonic.at;
-  while (at < end) {
-    if (text[at] == ' ' || text[at] == '\t' || text[at] == ':') {
-      ++at;  // the blanks, and the colon that may end the label
-      continue;
-    }
-    std::size_t word_end = at;
-    while (word_end < end && text[word_end] != ' ' && text[word_end] != '\t') ++word_end;
-    const MnemonicInfo* info = kMnemonics.Find(std::string_view(text + at, word_end - at));
-    if (!IsPrefix(info)) return;  // the split marked only prefixes here
-    AddPrefix(info->row->Byte);
-    at = word_end;
-  }
-}
-
-// The fields of `statement`, whose line's text is at `text`; without
-// `operands` (pass 1, which takes only the labels), none but an EQU line's.
-void SetFields(const char* text, const Statement& statement, bool operands = true) {
-  LineFields& f = state.Fields;
-  auto field = [text](TextSpan span) { return std::string_view(text + span.at, span.length); };
-  f.LineText = field({0, statement.length});
-  f.Label = field(statement.label);
-  f.Mnemonic = field(statement.mnemonic);
-  // Many statements have one operand or none: an empty one is not copied.
-  f.FirstOperand.clear();
-  f.SecondOperand.clear();
-  if (operands || statement.klass == InstructionClass::Equate) {
-    if (statement.first.length != 0) {
-      f.FirstOperand.append(text + statement.first.at, statement.first.length);
-    }
-    if (statement.second.length != 0) {
-      f.SecondOperand.append(text + statement.second.at, statement.second.length);
-    }
-  }
-  f.HasComma = statement.has_comma != 0;
-  state.PrefixCount = 0;
-  state.HasSegmentOverride = false;
-  if (statement.has_prefixes != 0) TakeLinePrefixes(text, statement);
-  state.Class = statement.klass;
-  state.MnemonicRow = statement.mnemonic_slot == Statement::kNoMnemonicSlot
-                          ? nullptr
-                          : kMnemonics.AtSlot(statement.mnemonic_slot).row;
+  word |= std::uint64_t{gaps[0]} << S::kLabelGap |
+          std::uint64_t{spans.label.length} << S::kLabelLength |
+          std::uint64_t{gaps[1]} << S::kMnemonicGap |
+          std::uint64_t{spans.mnemonic.length} << S::kMnemonicLength |
+          std::uint64_t{gaps[2]} << S::kFirstGap |
+          std::uint64_t{spans.first.length} << S::kFirstLength |
+          std::uint64_t{gaps[3]} << S::kSecondGap |
+          std::uint64_t{spans.second.length} << S::kSecondLength;
+  return {word};
 }
 
 // A line that stops in its split shows the fields found so far.
-[[noreturn, gnu::cold, gnu::noinline]] void StopSplit(const Statement& statement,
+[[noreturn, gnu::cold, gnu::noinline]] void StopSplit(const StatementRead& read,
                                                       const std::string& message) {
-  SetFields(state.Fields.Text.data(), statement);
+  statement_load::SetFields(state.Fields.Text.data(), read);
   ReportError(message);
 }
 
 // The statement's class and mnemonic entry, or "Unknown command" for a word that has none.
-inline void TakeClass(const MnemonicInfo* info, std::string_view mnemonic, Statement& statement) {
+inline void TakeClass(const MnemonicInfo* info, std::string_view mnemonic, StatementRead& read) {
   if (info == nullptr || info->klass == kNoClass) {
-    StopSplit(statement, std::string("Unknown command: ").append(mnemonic));
+    StopSplit(read, std::string("Unknown command: ").append(mnemonic));
   }
-  statement.klass = static_cast<InstructionClass>(info->klass);
-  statement.mnemonic_slot = kMnemonics.SlotOf(*info) & Statement::kNoMnemonicSlot;
+  read.klass = static_cast<InstructionClass>(info->klass);
+  read.mnemonic_slot = kMnemonics.SlotOf(*info) & StatementRead::kNoMnemonicSlot;
 }
 
 TextSpan SpanOf(std::size_t at, std::size_t end) {
@@ -126,12 +109,13 @@ namespace {
 // scan has marked and copied upper-cased into the line's room, into the places
 // of the statement's fields. The line's text is shown by an error report from
 // the moment it is known.
-void SplitMarked(const char* line, std::size_t n, const LineMarks& marks, Statement& statement) {
+void SplitMarked(const char* line, std::size_t n, const LineMarks& marks, StatementRead& read) {
+  StatementSpans& spans = read.spans;
   LineFields& f = state.Fields;
   char* const base = f.Text.data();
   f.LineText = std::string_view(base, 0);
   if (n == 1 && line[0] == '-') {
-    statement.output_off = 1;
+    read.output_off = true;
     return;
   }
   if (n == 0) return;
@@ -147,7 +131,7 @@ void SplitMarked(const char* line, std::size_t n, const LineMarks& marks, Statem
     UpperCaseInPlace(base, kept);
   }
   f.LineText = std::string_view(base, kept);
-  statement.length = static_cast<std::uint8_t>(kept);
+  read.length = static_cast<std::uint8_t>(kept);
   if (kept == 0) return;
 
   std::size_t at = NextClear(marks.blank, 0, kept);
@@ -171,26 +155,27 @@ void SplitMarked(const char* line, std::size_t n, const LineMarks& marks, Statem
     word_at = at;
     info = kMnemonics.FindInRoom(std::string_view(base + word_at, end - word_at));
   }
-  statement.label = label;
+  spans.label = label;
   if (end == word_at) return;
   // Prefixes before the instruction on its line: REP MOVSB, ES: MOV AX,[BX].
   // A prefix with nothing after it is the one-byte statement it always was.
-  int prefixes = 0;
   for (std::size_t next = NextClear(marks.blank, end, kept); IsPrefix(info) && next < kept;
        next = NextClear(marks.blank, end, kept)) {
-    if (++prefixes > 4) StopSplit(statement, "A statement takes at most four prefixes");
-    statement.has_prefixes = 1;
+    if (spans.prefix_count == spans.prefixes.size()) {
+      StopSplit(read, "A statement takes at most four prefixes");
+    }
+    spans.prefixes[spans.prefix_count++] = info->row->Byte;
     word_at = next;
     end = NextSet(marks.blank, word_at, kept);
     info = kMnemonics.FindInRoom(std::string_view(base + word_at, end - word_at));
   }
-  if (prefixes > 0 && info != nullptr &&
+  if (spans.prefix_count > 0 && info != nullptr &&
       (info->klass == static_cast<std::uint8_t>(InstructionClass::DataDirective) ||
        info->klass == static_cast<std::uint8_t>(InstructionClass::Equate))) {
-    StopSplit(statement, "A prefix stands before an instruction, not before " +
-                             std::string(base + word_at, end - word_at));
+    StopSplit(read, "A prefix stands before an instruction, not before " +
+                        std::string(base + word_at, end - word_at));
   }
-  statement.mnemonic = SpanOf(word_at, end);
+  spans.mnemonic = SpanOf(word_at, end);
 
   // The operands: up to the first comma outside quotes, and everything after it.
   const std::size_t start = NextClear(marks.blank, end, kept);
@@ -201,7 +186,7 @@ void SplitMarked(const char* line, std::size_t n, const LineMarks& marks, Statem
     for (scan = start; scan < kept && base[scan] != ','; ++scan) {
       if (base[scan] == '\'') {
         std::size_t close = f.LineText.find('\'', scan + 1);
-        if (close == std::string_view::npos) StopSplit(statement, "String not closed");
+        if (close == std::string_view::npos) StopSplit(read, "String not closed");
         scan = close;
       }
     }
@@ -209,37 +194,39 @@ void SplitMarked(const char* line, std::size_t n, const LineMarks& marks, Statem
   // Blanks and tabs around an operand are not part of it: "MOV AX, BX ; copy"
   // gives AX and BX. Quotes pair within each operand, so a blank at either end
   // stands outside them.
-  statement.has_comma = scan < kept;
+  read.has_comma = scan < kept;
   std::size_t first_end = scan;
   while (first_end > start && IsBlankAt(marks, first_end - 1)) --first_end;
   std::size_t second_start = scan + 1 < kept ? NextClear(marks.blank, scan + 1, kept) : kept;
   std::size_t second_end = kept;
   while (second_end > second_start && IsBlankAt(marks, second_end - 1)) --second_end;
-  if (first_end > start) statement.first = SpanOf(start, first_end);
-  if (second_end > second_start) statement.second = SpanOf(second_start, second_end);
+  if (first_end > start) spans.first = SpanOf(start, first_end);
+  if (second_end > second_start) spans.second = SpanOf(second_start, second_end);
 
-  TakeClass(info, std::string_view(base + word_at, end - word_at), statement);
+  TakeClass(info, std::string_view(base + word_at, end - word_at), read);
 }
 
 // The same for a line given whole; it may be read up to 15 bytes past its end.
-void Split(std::string_view line, Statement& statement) {
+void Split(std::string_view line, StatementRead& read) {
   const std::size_t n = line.size() < kLineLimit ? line.size() : kLineLimit;
   LineMarks marks;
   if (n != 0) ScanLine(line.data(), n, state.Fields.Text.data(), marks);
-  SplitMarked(line.data(), n, marks, statement);
+  SplitMarked(line.data(), n, marks, read);
 }
 
-// The statement and its line's text join the run's records.
-void KeepStatement(Statement& statement) {
+// The statement and its line's text join the run's records; the text starts
+// at `text` in StatementText.
+void KeepStatement(const StatementRead& read, std::size_t& text) {
   std::vector<char>& store = state.StatementText;
-  // Offsets are 32 bits: a source whose texts pass 4 GiB cannot be held.
-  if (store.size() + statement.length > UINT32_MAX) {
+  // A source whose texts pass 4 GiB is not held.
+  if (store.size() + read.length > UINT32_MAX) {
     throw RuntimeFailure{io_error::kHeapOverflow, site::kLabelMemory};
   }
-  statement.text = static_cast<std::uint32_t>(store.size());
-  store.insert(store.end(), state.Fields.Text.data(),
-               state.Fields.Text.data() + statement.length);
-  state.Statements.push_back(statement);
+  text = store.size();
+  store.insert(store.end(), state.Fields.Text.data(), state.Fields.Text.data() + read.length);
+  const Statement kept = Pack(read);
+  if (kept.Wide()) state.WideSpans.push_back(read.spans);
+  state.Statements.push_back(kept);
 }
 
 }  // namespace
@@ -247,7 +234,7 @@ void KeepStatement(Statement& statement) {
 void ReadSourceLine() {
   platform::CheckBreak();
   static_assert(platform::TextReader::kLinePadding >= 64);
-  Statement statement;
+  StatementRead read;
 #if defined(__SSE2__)
   // A line within 64 characters is marked and measured in the same scan.
   std::string_view ahead = state.Source.Ahead();
@@ -258,22 +245,17 @@ void ReadSourceLine() {
   }
   if (n != kNone) {
     state.Source.SkipLine(n);
-    SplitMarked(ahead.data(), n, marks, statement);
+    SplitMarked(ahead.data(), n, marks, read);
   } else {
-    Split(state.Source.ReadLine(kLineLimit), statement);
+    Split(state.Source.ReadLine(kLineLimit), read);
   }
 #else
-  Split(state.Source.ReadLine(kLineLimit), statement);
+  Split(state.Source.ReadLine(kLineLimit), read);
 #endif
-  KeepStatement(statement);
-  const Statement& kept = state.Statements.back();
-  SetFields(state.StatementText.data() + kept.text, kept, state.Pass != 1);
-  if (kept.output_off != 0) state.OutputEnabled = false;
-}
-
-void LoadStatement(const Statement& statement) {
-  SetFields(state.StatementText.data() + statement.text, statement);
-  if (statement.output_off != 0) state.OutputEnabled = false;
+  std::size_t text = 0;
+  KeepStatement(read, text);
+  statement_load::SetFields(state.StatementText.data() + text, read, state.Pass != 1);
+  if (read.output_off) state.OutputEnabled = false;
 }
 
 // A quoted character as the source is its code: 'A' becomes 0041.
@@ -296,8 +278,13 @@ void TakeSegmentOverride(std::string& operand) {
   }
   const int number = FindWord(SegmentRegisterNames, std::string_view(operand).substr(at, 2));
   if (number < 0) return;
-  if (state.HasSegmentOverride) ReportError("A statement takes one segment override");
-  AddPrefix(SegmentOverrideByte(number));
+  for (std::uint8_t i = 0; i < state.PrefixCount; ++i) {
+    if (state.Prefixes[i] < 0x40) ReportError("A statement takes one segment override");
+  }
+  if (state.PrefixCount == state.Prefixes.size()) {
+    ReportError("A statement takes at most four prefixes");
+  }
+  state.Prefixes[state.PrefixCount++] = SegmentOverrideByte(number);
   operand.erase(at, 3);
 }
 
@@ -316,8 +303,8 @@ void RefuseOperandsPast(int used) {
     if (f.HasComma) ReportError("Operand not used: nothing after the comma");
     return;
   }
-  ReportError("Operand not used: " + (used == 0 && !f.FirstOperand.empty() ? f.FirstOperand
-                                                                           : f.SecondOperand));
+  ReportError("Operand not used: " +
+              (used == 0 && !f.FirstOperand.empty() ? f.FirstOperand : f.SecondOperand));
 }
 
 }  // namespace kestral

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "core/assembly_state.h"
+#include "source/mnemonic_index.h"
 
 namespace kestral {
 
@@ -21,9 +22,81 @@ std::string UpperCaseOutsideQuotes(std::string_view text);
 /// Stops with "String not closed" or "Unknown command: " and the mnemonic.
 void ReadSourceLine();
 
+// How a kept statement becomes the current line's fields, inline in the walk
+// of passes 2 and 3, which load one a line.
+namespace statement_load {
+
+// The fields of `read`, whose line's text is at `text`; without `operands`
+// (pass 1, which takes only the labels), none but an EQU line's.
+[[gnu::always_inline]] inline void SetFields(const char* text, const StatementRead& read,
+                                             bool operands = true) {
+  LineFields& f = state.Fields;
+  auto field = [text](TextSpan span) { return std::string_view(text + span.at, span.length); };
+  f.LineText = std::string_view(text, read.length);
+  f.Label = field(read.spans.label);
+  f.Mnemonic = field(read.spans.mnemonic);
+  // Many statements have one operand or none: an empty one is not copied.
+  f.FirstOperand.clear();
+  f.SecondOperand.clear();
+  if (operands || read.klass == InstructionClass::Equate) {
+    const StatementSpans& spans = read.spans;
+    if (spans.first.length != 0) f.FirstOperand.append(text + spans.first.at, spans.first.length);
+    if (spans.second.length != 0) {
+      f.SecondOperand.append(text + spans.second.at, spans.second.length);
+    }
+  }
+  f.HasComma = read.has_comma;
+  state.PrefixCount = read.spans.prefix_count;
+  state.Prefixes = read.spans.prefixes;
+  state.Class = read.klass;
+  state.MnemonicRow = read.mnemonic_slot == StatementRead::kNoMnemonicSlot
+                          ? nullptr
+                          : kMnemonics.AtSlot(read.mnemonic_slot).row;
+}
+
+// What Pack (line_reader.cc) kept; the places of a wide statement are its
+// `wide` spans.
+inline StatementRead Unpack(const Statement& kept, const StatementSpans* wide) {
+  using S = Statement;
+  StatementRead read;
+  read.length = static_cast<std::uint8_t>(kept.Length());
+  read.klass = static_cast<InstructionClass>(kept.Part(S::kClass, 8));
+  read.mnemonic_slot = static_cast<std::uint16_t>(kept.Part(S::kMnemonicSlot, 10));
+  read.has_comma = kept.Part(S::kHasComma, 1) != 0;
+  read.output_off = kept.OutputOff();
+  if (wide != nullptr) {
+    read.spans = *wide;
+    return read;
+  }
+  unsigned end = 0;
+  auto place = [&kept, &end](S::Shift gap_at, S::Shift length_at, unsigned length_bits) {
+    const unsigned at = end + kept.Part(gap_at, 4);
+    const unsigned length = kept.Part(length_at, length_bits);
+    end = at + length;
+    return TextSpan{static_cast<std::uint8_t>(at), static_cast<std::uint8_t>(length)};
+  };
+  read.spans.label = place(S::kLabelGap, S::kLabelLength, 4);
+  read.spans.mnemonic = place(S::kMnemonicGap, S::kMnemonicLength, 3);
+  read.spans.first = place(S::kFirstGap, S::kFirstLength, 6);
+  read.spans.second = place(S::kSecondGap, S::kSecondLength, 6);
+  return read;
+}
+
+}  // namespace statement_load
+
 /// Sets the LineFields, the InstructionClass and the mnemonic's row from a kept
-/// statement, as its line was read; the "-" line turns the output off.
-void LoadStatement(const Statement& statement);
+/// statement, as its line was read; the "-" line turns the output off. The
+/// statements are loaded in order: `place` starts at the first one's and is
+/// moved to the next one's.
+inline void LoadStatement(const Statement& statement, StatementPlace& place) {
+  const char* text = state.StatementText.data() + place.text;
+  place.text += statement.Length();
+  const StatementSpans* wide = nullptr;
+  if (statement.Wide()) [[unlikely]]
+    wide = &state.WideSpans[place.wide++];
+  statement_load::SetFields(text, statement_load::Unpack(statement, wide));
+  if (statement.OutputOff()) state.OutputEnabled = false;
+}
 
 /// Stops with "Operand not used: " and the first operand text past the first
 /// `used` operands of the statement (0 or 1), text the statement would ignore;

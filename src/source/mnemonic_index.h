@@ -58,7 +58,7 @@ class MnemonicIndex {
 
  private:
   static constexpr std::size_t kSize = 512;
-  static_assert(kSize <= Statement::kNoMnemonicSlot, "a Statement keeps a slot in 10 bits");
+  static_assert(kSize <= StatementRead::kNoMnemonicSlot, "a Statement keeps a slot in 10 bits");
   static constexpr std::size_t kMask = kSize - 1;
   // A key with a length of 7 in its top byte, which no word of the tables has;
   // a key of 0 marks a free slot.

@@ -3,8 +3,10 @@
 // files are seeds); otherwise that byte chooses the option word, whether the rest
 // is the source, an include file named by a fixed source, or both, and how the
 // boot sector behaves. Every run must end in one of the program's own reports,
+// a source that assembles is also run with --run (or --trace) for 2000 steps,
 // and where it can, a second run with CR LF line ends and the listing switched
 // on or off must give the same bytes and console.
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -19,6 +21,7 @@
 #include "core/assembly_state.h"
 #include "driver/pass_driver.h"
 #include "platform/console.h"
+#include "platform/program_io.h"
 
 namespace {
 
@@ -55,6 +58,18 @@ void RemoveFiles() {
   unlink("T.COM");
   unlink("prn");
   unlink("D");
+}
+
+// The files a run program made, by any name: the scratch folder is emptied.
+void RemoveProgramFiles() {
+  DIR* folder = opendir(".");
+  if (folder == nullptr) return;
+  while (dirent* entry = readdir(folder)) {
+    if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
+      unlink(entry->d_name);
+    }
+  }
+  closedir(folder);
 }
 
 bool sector_read_fails = false;
@@ -143,17 +158,25 @@ struct Outcome {
   std::string com;
 };
 
-// Runs `kestral T.ASM [option]` on `source` in the scratch folder.
-Outcome Assemble(const std::string& source, const char* option) {
+// Runs `kestral [run options] T.ASM [option]` on `source` in the scratch folder.
+Outcome Assemble(const std::string& source, const char* option, bool run = false,
+                 bool trace = false) {
   WriteWhole("T.ASM", reinterpret_cast<const std::uint8_t*>(source.data()), source.size());
   char program[] = "kestral";
   char name[] = "T.ASM";
   char option_text[8] = {};
-  char* argv[] = {program, name, option_text, nullptr};
-  int argc = 2;
+  char run_word[] = "--run", trace_word[] = "--trace", steps_word[] = "--max-steps", steps[] = "2000";
+  char* argv[8] = {program};
+  int argc = 1;
+  if (run) {
+    argv[argc++] = trace ? trace_word : run_word;
+    argv[argc++] = steps_word;
+    argv[argc++] = steps;
+  }
+  argv[argc++] = name;
   if (option != nullptr) {
     std::strcpy(option_text, option);
-    argc = 3;
+    argv[argc++] = option_text;
   }
   Outcome outcome;
   kestral::platform::ConsoleCapture(&outcome.console, &outcome.errors);
@@ -274,6 +297,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       Fail("CR LF line ends or the listing change the outcome",
            first.console + "\n--- the second run ---\n" + second.console);
     }
+  }
+  // What assembles also runs, briefly: no program may crash or hang kestral.
+  // In .COM mode the sector bits, which mean nothing there, ask for --trace.
+  if (first.code == 0) {
+    static const std::string no_input;
+    kestral::platform::ProgramInputFrom(&no_input);
+    Outcome run = Assemble(source, option, true, (mode & kReadFails) != 0);
+    kestral::platform::ProgramInputFrom(nullptr);
+    if (run.console.find("\nDone!\n") == std::string::npos) Fail("a run without Done!", run.console);
+    RemoveProgramFiles();
   }
   RemoveFiles();
   if (fchdir(home_folder) != 0) std::abort();

@@ -6,6 +6,8 @@
 #                          the sector's entry offset on), exit code 0
 #      error: `message`    a console line that reads exactly so, exit code 1
 #      listing:            followed by a ```text block: the prn file
+#      trace:              followed by a ```text block: standard error of the
+#                          run (the command line names --trace)
 #    A first source line "; kestral NAME OPTION" gives the command line; lines
 #    "; file NAME: 01 02" create that file beside the source;
 #  - every row of the guide's table "When it stops" is run: the source in its
@@ -44,6 +46,7 @@ awk -v out="$work/cases" '
     if (line ~ /^bytes: `[^`]*`[ \t]*$/) { print "bytes" > (dir "/kind"); print value(line) > (dir "/value") }
     else if (line ~ /^error: `[^`]*`[ \t]*$/) { print "error" > (dir "/kind"); print value(line) > (dir "/value") }
     else if (line ~ /^listing:[ \t]*$/) { print "listing" > (dir "/kind"); state = "await"; next }
+    else if (line ~ /^trace:[ \t]*$/) { print "trace" > (dir "/kind"); state = "await"; next }
     else print "none" > (dir "/kind")
     state = "text"
   }
@@ -107,6 +110,11 @@ for ((n = 1; n <= cases; n++)); do
       if ! diff -u <(sed 's/[ \t]*$//' "$dir/value") <(sed 's/[ \t]*$//' "$run/prn" 2> /dev/null) \
           > "$run/diff"; then
         fail "$where: the listing differs"; cat "$run/diff"
+      fi ;;
+    trace)
+      (cd "$run" && "$kestral" "${args[@]}" < /dev/null > /dev/null 2> trace.txt)
+      if ! diff -u "$dir/value" "$run/trace.txt" > "$run/diff"; then
+        fail "$where: the trace differs"; cat "$run/diff"
       fi ;;
   esac
 done

@@ -6,9 +6,12 @@
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "platform/program_io.h"
 #include "test_support.h"
 
 namespace kestral {
@@ -179,6 +182,11 @@ const std::vector<Example>& Examples() {
 
 fs::path ExamplesFolder() { return fs::path(__FILE__).parent_path().parent_path() / "examples"; }
 
+std::string ReadFileAt(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 class ExamplesTest : public testing::AssemblerTest {
  protected:
   // Assembles examples/NAME.asm in the scratch folder; returns the .COM bytes as hex.
@@ -202,6 +210,39 @@ TEST_F(ExamplesTest, AssembleToTheDisassembledBytes) {
     }
     EXPECT_EQ(AssembleExample(example.name), expected);
   }
+}
+
+// Each example runs on the built-in 8086 and prints what NAME.expected holds,
+// which is what DOS prints (the rows above) and, for the boot sector, what the
+// BIOS shows on the screen.
+TEST_F(ExamplesTest, RunToTheirExpectedOutput) {
+  std::vector<std::string> names = {"boot"};
+  for (const Example& example : Examples()) {
+    names.push_back(example.name);
+    std::string expected = ReadFileAt(ExamplesFolder() / (std::string(example.name) + ".expected"));
+    EXPECT_EQ(expected, example.dos_output) << example.name;
+  }
+  const std::string no_input;
+  platform::ProgramInputFrom(&no_input);
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    for (const char* extension : {".asm", ".expected"}) {
+      fs::copy_file(ExamplesFolder() / (name + extension), name + extension,
+                    fs::copy_options::overwrite_existing);
+    }
+    std::vector<std::string> args = {"--run", "--expect", name + ".expected", name + ".asm"};
+    if (name == "boot") {
+      // A formatted floppy: the sector opens with EB 3C 90.
+      std::string image(1474560, '\0');
+      image.replace(0, 3, "\xEB\x3C\x90");
+      WriteFile("a.img", image);
+      args.push_back("B:A");
+    }
+    testing::RunResult result = Run(args);
+    EXPECT_EQ(result.exit_code, 0) << result.console << result.errors;
+    EXPECT_EQ(result.errors, "");
+  }
+  platform::ProgramInputFrom(nullptr);
 }
 
 // DOSBox runs the programs as DOS would; without it the byte check above stands alone.

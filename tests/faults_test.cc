@@ -548,6 +548,36 @@ TEST_F(FaultTest, MakeRuleLinkedToTheSourceDuringTheRun) {
   EXPECT_EQ(ReadFile("huge.asm"), source);
 }
 
+// Ctrl-C stops a program that --run runs, whether it computes for ever or
+// waits for a key that never comes: the console closes with ^C, exit code 255.
+TEST_F(FaultTest, CtrlCStopsARunningProgram) {
+  int keys[2];
+  ASSERT_EQ(pipe(keys), 0);  // a keyboard that is never pressed, and never closed
+  for (const char* source : {"L: JMPS L\n", " MOV AH,0\n INT 16\n"}) {
+    SCOPED_TRACE(source);
+    WriteFile("T.ASM", source);
+    std::string console;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+      std::filesystem::remove("T.COM");
+      Child child({"--run", "T.ASM"}, [&keys] { dup2(keys[0], 0); });
+      std::error_code error;
+      while ((std::filesystem::file_size("T.COM", error) == 0 || error) && !child.Ended()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      // The run begins right after the .COM is closed; a break before it is
+      // the assembly's, and the test tries again.
+      std::this_thread::sleep_for(std::chrono::milliseconds(50 * (attempt + 1)));
+      kill(child.pid(), SIGINT);
+      EXPECT_EQ(child.Wait(), 255);
+      console = Console();
+      if (console.find("Done!") != std::string::npos) break;
+    }
+    EXPECT_TRUE(std::string_view(console).ends_with("Done!\n^C\n")) << console;
+  }
+  close(keys[0]);
+  close(keys[1]);
+}
+
 // Ctrl-C at an unknown moment of a long pass 3 over an ordinary file: the
 // listing holds every line before the one the counter shows.
 TEST_F(FaultTest, CtrlCDuringALongAssembly) {

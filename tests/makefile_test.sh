@@ -4,7 +4,8 @@
 # a second make has nothing to do, a changed DBE file is built again through
 # the -MD rule, and a source with an error leaves no program behind
 # (.DELETE_ON_ERROR:), so the next make tries again. The README shows the same
-# Makefile without its comments.
+# Makefile without its comments. make test runs every program against its
+# expected output.
 # Usage: makefile_test.sh KESTRAL EXAMPLES_FOLDER. Exits 77 where make is missing.
 set -u
 kestral=$(realpath "$1"); examples=$(realpath "$2")
@@ -30,6 +31,12 @@ for program in hello numbers strings dispatch; do
     fail "out/$program.d reads: $(cat "out/$program.d" 2> /dev/null)"
 done
 make -q KESTRAL="$kestral" || fail "a second make still has something to do"
+# make test: each program runs and prints what its NAME.expected holds; a
+# changed expectation fails it.
+make -s KESTRAL="$kestral" test < /dev/null > make.log 2>&1 || { fail "make test failed"; cat make.log; }
+printf 'Hello\r\n' > hello.expected
+if make -s KESTRAL="$kestral" test < /dev/null > make.log 2>&1; then fail "make test passed a wrong expectation"; fi
+grep -q '^hello.expected:1: error: ' make.log || { fail "make test did not name the line"; cat make.log; }
 
 # A program that includes a file: its rule names it, and a change rebuilds.
 printf 'AB' > data.bin

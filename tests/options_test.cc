@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/program_io.h"
 #include "test_support.h"
 
 namespace kestral {
@@ -38,8 +39,10 @@ class OptionsTest : public AssemblerTest {
 
 TEST_F(OptionsTest, HelpListsEveryOptionAndStops) {
   // Every spelling the command line takes, as the help screen shows it.
-  const std::vector<std::string> kShown = {"-h, --help", "-v, --version", "-o FILE", "-l FILE",
-                                           "-MD FILE",   "--map FILE",    "-Xgnu",   "--"};
+  const std::vector<std::string> kShown = {
+      "-h, --help", "-v, --version", "-o FILE",     "-l FILE",          "-MD FILE",
+      "--map FILE", "-Xgnu",         "--run",       "--trace",          "--screen",
+      "--png FILE", "--expect FILE", "--max-steps N", "--"};
   WriteFile("T.ASM", " NOP\n");
   for (const char* word : {"-h", "--help"}) {
     SCOPED_TRACE(word);
@@ -109,6 +112,18 @@ TEST_F(OptionsTest, CommandLineMistakesAreRefusedWithExitCode1) {
        "The option -o names a .COM file, but B:A writes a boot sector and no .COM file"},
       {{"-o", "OUT", "T.ASM", "pb:b"},
        "The option -o names a .COM file, but B:B writes a boot sector and no .COM file"},
+      {{"--png"}, "The option --png needs a file name"},
+      {{"T.ASM", "--expect"}, "The option --expect needs a file name"},  // after SOURCE too
+      {{"--max-steps"}, "The option --max-steps needs a number"},
+      {{"--max-steps", "1e6", "T.ASM"},
+       "The option --max-steps needs a number of steps from 1 up, in decimal"},
+      {{"T.ASM", "--max-steps", "0"},
+       "The option --max-steps needs a number of steps from 1 up, in decimal"},
+      {{"--trace", "T.ASM", "--trace"}, "The option --trace is given twice"},
+      {{"--run", "--trace", "T.ASM", "--run"}, "The option --run is given twice"},
+      {{"--run", "-x", "T.ASM"}, "Unknown option -x"},
+      {{"--run", "T.ASM", "--", std::string(126, 'w')},
+       "The command tail after -- is longer than 126 characters"},
   };
   WriteFile("T.ASM", " NOP\n");
   WriteImage("a.img");
@@ -134,6 +149,23 @@ TEST_F(OptionsTest, OptionsAloneAreTheUsageScreen) {
     EXPECT_EQ(result.exit_code, 1);
     EXPECT_EQ(result.console, std::string(kTitle) + "Syntax: KESTRAL [FILE.ASM]           \n\n");
   }
+}
+
+// The run options stand before or after SOURCE and the option word, as every
+// option, and take their values joined too.
+TEST_F(OptionsTest, RunOptionsStandAnywhereAndTakeJoinedValues) {
+  WriteFile("T.ASM", " MOV AX,4C07\n INT 21\n");
+  const std::string no_input;
+  platform::ProgramInputFrom(&no_input);
+  RunResult run = Run({"T.ASM", "p", "--run"});
+  EXPECT_EQ(run.exit_code, 7) << run.console;
+  EXPECT_TRUE(FileExists("prn"));
+  WriteFile("H.ASM", " MOV DX,OFFSET(T)\n MOV AH,09\n INT 21\n INT 20\nT: DB 'hi$'\n");
+  EXPECT_EQ(Run({"-q", "--run", "H.ASM"}).console, "hi");  // -q leaves the program's output
+  RunResult limited = Run({"--max-steps=1", "T.ASM"});
+  EXPECT_EQ(limited.exit_code, 1) << limited.console;
+  EXPECT_EQ(limited.errors, "Run stopped at 0800:0100, line 1: the step limit of 1 was reached (--max-steps)\n");
+  platform::ProgramInputFrom(nullptr);
 }
 
 TEST_F(OptionsTest, DoubleDashEndsTheOptions) {

@@ -4,6 +4,7 @@
 #   NAME.out   console transcript        NAME.rc   exit code (0 when absent)
 #   NAME.hex   .COM bytes as hex         NAME.prn  the prn listing
 #   NAME.files/  copied into the folder first (include files, disk images)
+#   NAME.in    standard input of the run (else none: /dev/null)
 #   NAME.img.hex  the bytes of a.img (or b.img) after the run
 # A first line "; kestral ARGS..." gives the command line; else "NAME.asm".
 # With --update the expectations that exist are rewritten from the run.
@@ -28,7 +29,8 @@ for source in "$programs"/*.asm; do
   [ -d "$programs/$name.files" ] && cp -a "$programs/$name.files/." "$work/"
   first=$(head -n 1 "$source" | tr -d '\r')
   if [[ "$first" == "; kestral "* ]]; then read -r -a args <<< "${first#; kestral }"; else args=("$name.asm"); fi
-  (cd "$work" && "$kestral" "${args[@]}" > "$work/console.txt" 2>&1; echo $? > "$work/rc.txt")
+  input=/dev/null; [ -f "$programs/$name.in" ] && input=$programs/$name.in
+  (cd "$work" && "$kestral" "${args[@]}" < "$input" > "$work/console.txt" 2>&1; echo $? > "$work/rc.txt")
   expected_rc=0; [ -f "$programs/$name.rc" ] && expected_rc=$(cat "$programs/$name.rc")
   actual_rc=$(cat "$work/rc.txt")
   if [ "$update" = --update ] && [ -f "$programs/$name.rc" ]; then echo "$actual_rc" > "$programs/$name.rc"

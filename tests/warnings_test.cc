@@ -140,8 +140,9 @@ TEST_F(Warn, NoneForCorrectPrograms) {
       if (path.extension() != ".asm" || path.stem().string().starts_with("warn")) continue;
       fs::path beside = path;
       if (fs::exists(beside.replace_extension(".rc")) ||
-          fs::exists(beside.replace_extension(".files"))) {
-        continue;  // stops, or needs files beside it
+          fs::exists(beside.replace_extension(".files")) ||
+          fs::exists(beside.replace_extension(".in"))) {
+        continue;  // stops, or needs files beside it or keys on standard input
       }
       Program program{path, {path.filename().string()}};
       std::ifstream in(path);

@@ -19,6 +19,7 @@ void ResetAssemblyState() {
   state.Listing.Abandon();
   state.DependencyFile.Abandon();
   state.MapFile.Abandon();
+  state.PictureFile.Abandon();
   state.SourceName.clear();
   state.Origin = 0x0100;
   state.LocationCounter = 0;
@@ -55,6 +56,9 @@ void ResetAssemblyState() {
   state.ListingName = "prn";
   state.DependencyName.clear();
   state.MapName.clear();
+  state.PictureName.clear();
+  state.ProgramCopy = nullptr;
+  state.LineStarts = nullptr;
   state.SourceArgument.clear();
   state.GnuErrors = false;
   state.NoWarnings = false;

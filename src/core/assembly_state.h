@@ -137,6 +137,12 @@ struct StatementPlace {
   std::size_t wide = 0;
 };
 
+/// Where pass 3 began a source line, for the trace and the stops of --run.
+struct LineStart {
+  std::uint16_t address;
+  std::int64_t line;
+};
+
 /// Reads or writes one boot sector; replaced by tests to stand for a drive.
 using SectorOperation = bool (*)(std::uint8_t drive, std::uint8_t* sector);
 
@@ -207,11 +213,16 @@ struct AssemblyState {
   /// The DBE or DWE file being sized or read, in a folder of -I too, for the
   /// report of a failed read.
   std::string IncludeName;
+  std::string PictureName;      // --png FILE, the final screen of a run
+  /// With --run: the .COM's bytes as pass 3 writes them, and where each line begins.
+  std::vector<std::uint8_t>* ProgramCopy = nullptr;
+  std::vector<LineStart>* LineStarts = nullptr;
   platform::TextReader Source;
   platform::ByteWriter Output;
   platform::ByteWriter Listing;
   platform::ByteWriter DependencyFile;  // opened with the others, written after pass 3
   platform::ByteWriter MapFile;
+  platform::ByteWriter PictureFile;  // --png: opened with the others, written after the run
   /// Called right before pass 3 opens the outputs; a test seam that changes
   /// the folder at that point (nullptr: nothing is called).
   void (*BeforeOutputsOpen)() = nullptr;

@@ -4,6 +4,7 @@
 // unknown one or a missing value is refused, never dropped.
 #include "driver/options.h"
 
+#include <cstdint>
 #include <string_view>
 #include <utility>
 
@@ -29,6 +30,12 @@ bool SetOnce(std::string& name, std::string_view value) {
 
 bool SetFlag(bool& flag) { return !std::exchange(flag, true); }
 
+// A run option asks for the run, and its words after "--" become the command tail.
+CommandLine& Runs(CommandLine& c) {
+  c.run = c.takes_tail = true;
+  return c;
+}
+
 // clang-format off
 constexpr OptionRow kOptionList[] = {
     {"-h",      "--help",    "",            [](CommandLine& c, std::string_view) { c.stop = CommandLine::Stop::Help; return true; }},
@@ -43,6 +50,12 @@ constexpr OptionRow kOptionList[] = {
     {"--map",   "",          "a file name", [](CommandLine& c, std::string_view v) { return SetOnce(c.map_name, v); }},
     {"-D",      "",          "NAME=TEXT",   [](CommandLine& c, std::string_view v) { c.defines.emplace_back(v); return true; }},
     {"-I",      "",          "a folder name", [](CommandLine& c, std::string_view v) { c.include_folders.emplace_back(v); return true; }},
+    {"--run",       "", "",            [](CommandLine& c, std::string_view) { return SetFlag(Runs(c).run_word); }},
+    {"--trace",     "", "",            [](CommandLine& c, std::string_view) { return SetFlag(Runs(c).trace); }},
+    {"--screen",    "", "",            [](CommandLine& c, std::string_view) { return SetFlag(Runs(c).screen); }},
+    {"--png",       "", "a file name", [](CommandLine& c, std::string_view v) { return SetOnce(Runs(c).png_name, v); }},
+    {"--expect",    "", "a file name", [](CommandLine& c, std::string_view v) { return SetOnce(Runs(c).expect_name, v); }},
+    {"--max-steps", "", "a number",    [](CommandLine& c, std::string_view v) { return SetOnce(Runs(c).max_steps_text, v); }},
 };
 // clang-format on
 
@@ -66,6 +79,18 @@ const OptionRow* FindOption(std::string_view word, std::string_view* joined, boo
     return &row;
   }
   return nullptr;
+}
+
+// A count of steps in decimal, at least 1; false for anything else.
+bool ReadStepCount(std::string_view text, std::uint64_t* count) {
+  if (text.empty() || text.size() > 18) return false;
+  std::uint64_t value = 0;
+  for (char digit : text) {
+    if (digit < '0' || digit > '9') return false;
+    value = value * 10 + static_cast<std::uint64_t>(digit - '0');
+  }
+  *count = value;
+  return value != 0;
 }
 
 // NAME=TEXT with a name and a text.
@@ -116,6 +141,9 @@ CommandLine ReadCommandLine(int argc, char** argv) {
     if (!row->Set(line, value)) return refuse("The option " + spelling + " is given twice");
     if (line.stop != CommandLine::Stop::None) return line;
   }
+  if (!line.max_steps_text.empty() && !ReadStepCount(line.max_steps_text, &line.max_steps)) {
+    return refuse("The option --max-steps needs a number of steps from 1 up, in decimal");
+  }
   return line;
 }
 
@@ -148,7 +176,21 @@ void PrintHelp() {
       "  -Werror        stop at the first warning, as at an error",
       "  -Xgnu          after an error report, also print FILE:LINE: error: MESSAGE",
       "                 on standard error, for editors and build logs",
-      "  --             end of the options: the words after it are no options",
+      "  --run          after Done!, run the program on the built-in 8086 with DOS",
+      "                 and BIOS services: its text goes to standard output, the",
+      "                 keys it reads come from standard input; the exit code is",
+      "                 the program's (1 when the run is stopped)",
+      "  --trace        run, and write each step to standard error: the address,",
+      "                 the bytes, the instruction, the registers it changed and",
+      "                 the source line",
+      "  --screen       run, then print the final 80x25 text screen",
+      "  --png FILE     run, then write the final screen to FILE as a PNG picture",
+      "  --expect FILE  run, and compare its standard output with FILE: exit code",
+      "                 0 when they are the same, else 1 and the first line that",
+      "                 differs on standard error",
+      "  --max-steps N  run, and stop it after N instructions (1000000000)",
+      "  --             end of the options: the words after it are no options;",
+      "                 with a run, those after SOURCE are the program's command tail",
       "",
       "A value may also be joined to its option: -oFILE, -DNAME=TEXT, --map=FILE.",
       "Warnings (FILE:LINE: warning: ...) and hints (note: ...) go to standard",

@@ -3,6 +3,7 @@
 // option are SOURCE and the optional option word, read as they always were.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,15 @@ struct CommandLine {
   bool quiet = false;                        // -q, --quiet
   bool no_warnings = false;                  // -w
   bool warnings_are_errors = false;          // -Werror
+  // A run of the program after Done! (machine/run.h); each run option asks for one.
+  bool run = false;                          // a run option was given
+  bool run_word = false;                     // --run
+  bool trace = false;                        // --trace
+  bool screen = false;                       // --screen
+  std::string png_name;                      // --png FILE
+  std::string expect_name;                   // --expect FILE
+  std::string max_steps_text;                // --max-steps N, as given
+  std::uint64_t max_steps = 1'000'000'000;
   /// Set by an option that runs the program: the words after "--" that follow
   /// SOURCE (and the option word) are then the program's command tail, `tail`.
   bool takes_tail = false;

@@ -90,6 +90,7 @@ void NameOutputs() {
   if (state.ListingEnabled) AddOutput("listing", state.ListingName);
   if (!state.DependencyName.empty()) AddOutput("make rule", state.DependencyName);
   if (!state.MapName.empty()) AddOutput("map", state.MapName);
+  if (!state.PictureName.empty()) AddOutput("picture", state.PictureName);
   if (!state.DependencyName.empty()) {
     RefuseLineEndInRule(state.Outputs.front());
     RefuseLineEndInRule(platform::ResolveFileName(state.SourceName));
@@ -112,6 +113,10 @@ void OpenOutputs() {
   }
   if (!state.MapName.empty()) {
     OpenOutput(state.MapFile, "map", state.MapName, site::kMapCreate, site::kMapWrite);
+  }
+  if (!state.PictureName.empty()) {
+    OpenOutput(state.PictureFile, "picture", state.PictureName, site::kPictureCreate,
+               site::kPictureWrite);
   }
   // Every output is open and none is a file the run reads: now pass 3 empties
   // its own, and the make rule and the map stay as they are until pass 3 is done.

@@ -19,6 +19,7 @@
 #include "driver/options.h"
 #include "driver/outputs.h"
 #include "driver/passes.h"
+#include "driver/run_after_assembly.h"
 #include "output/boot_image.h"
 #include "output/code_target.h"
 #include "platform/console.h"
@@ -130,6 +131,8 @@ int Run(int argc, char** argv) {
     state.BootSectorMode = true;
   }
   ChooseCodeTarget();
+  RunCapture capture;
+  if (int code = PrepareRun(line, &capture)) return code;
   OpenSource(line.words[0].c_str());
   if (!state.BootSectorMode) {
     state.OutputName = line.com_name.empty() ? OutputNameFor(state.SourceName) : line.com_name;
@@ -148,6 +151,7 @@ int Run(int argc, char** argv) {
   FlushWarnings();
   platform::ConsoleWrite("Done!");
   platform::ConsoleEndLine();
+  if (line.run) return RunAfterAssembly(line, &capture);
   return 0;
 }
 
@@ -269,6 +273,7 @@ int RunKestral(int argc, char** argv) {
   state.Listing.Abandon();
   state.DependencyFile.Abandon();
   state.MapFile.Abandon();
+  state.PictureFile.Abandon();
   state.Source.Close();
   platform::CloseDriveImage();
   return code;

@@ -171,6 +171,9 @@ void Assemble() {
     state.OffsetOperands[1].clear();
     NextStatement(statement, place);
     if (state.Fields.Mnemonic.empty() && !state.Fields.Label.empty()) WarnAboutLoneWord();
+    if (state.LineStarts != nullptr) {
+      state.LineStarts->push_back({state.LocationCounter, state.LineNumber});
+    }
     CheckLabelPlacement();
     if (state.ListingEnabled) BeginListingLine();
     ResolveLabelReference(state.Fields.SecondOperand);

@@ -58,6 +58,7 @@ class ComFile final : public CodeTarget {
       if (left_ == 0) RefuseBytesPastEnd();
       --left_;
     }
+    if (state.ProgramCopy != nullptr) state.ProgramCopy->push_back(byte);
     state.Output.Write(&byte, 1);
   }
   void WindowFull() override {
@@ -80,7 +81,9 @@ class ComFile final : public CodeTarget {
     const auto count = next == nullptr ? std::size_t{0} : static_cast<std::size_t>(next - window_);
     left_ += static_cast<std::uint32_t>(WindowLimit() - WindowNext());
     OpenWindow(nullptr, nullptr);
-    if (count != 0) state.Output.Write(window_, count);
+    if (count == 0) return;
+    if (state.ProgramCopy != nullptr) state.ProgramCopy->insert(state.ProgramCopy->end(), window_, window_ + count);
+    state.Output.Write(window_, count);
   }
 
   std::uint8_t window_[4096];

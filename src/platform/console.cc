@@ -127,6 +127,8 @@ void HoldStops() {
   stops_held = true;
 }
 
+void ReleaseStops() { stops_held = false; }
+
 StopNotice StopNoticeFor(int signal_number) {
   struct Row {
     int signal_number;
@@ -196,11 +198,15 @@ void ConsoleWriteRaw(std::string_view text) {
   WriteAll(text, false);
 }
 
-void ConsoleWriteErrorLine(std::string_view text) {
+void ConsoleWriteError(std::string_view text) {
   ConsoleWriteRaw("");
+  WriteAll(text, false, 2);
+}
+
+void ConsoleWriteErrorLine(std::string_view text) {
   std::string line(text);
   line += '\n';
-  WriteAll(line, false, 2);
+  ConsoleWriteError(line);
 }
 
 extern "C" void KestralBreakSignal(int signal_number) {

@@ -25,6 +25,9 @@ void ConsoleSettleCounter();
 void ConsoleFlush();
 /// Writes a run-time report straight to standard output, ignoring failures.
 void ConsoleWriteRaw(std::string_view text);
+/// Writes text to standard error after handing on what waits for standard
+/// output, ignoring failures.
+void ConsoleWriteError(std::string_view text);
 /// Writes a line to standard error after handing on what waits for standard
 /// output, ignoring failures (the line repeats a report already printed).
 void ConsoleWriteErrorLine(std::string_view text);
@@ -41,6 +44,9 @@ bool BreakPending();
 /// and from here to the end of the run no signal stops it. A console write
 /// that waits is then given up on such a signal, and the run goes on.
 void HoldStops();
+/// The final writes are done and a program is run after them: signals stop the
+/// run again (one that came while they were held is answered at the next check).
+void ReleaseStops();
 
 /// What a run stopped by a signal prints after the pass counter, and its exit
 /// code: "^C" and 255 for Ctrl-C; for SIGTERM, SIGHUP and SIGQUIT a line of

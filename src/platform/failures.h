@@ -53,6 +53,8 @@ inline constexpr std::uint32_t kDependencyCreate = 0x00070010;
 inline constexpr std::uint32_t kDependencyWrite = 0x00070020;
 inline constexpr std::uint32_t kMapCreate = 0x00080010;
 inline constexpr std::uint32_t kMapWrite = 0x00080020;
+inline constexpr std::uint32_t kPictureCreate = 0x00090010;
+inline constexpr std::uint32_t kPictureWrite = 0x00090020;
 }  // namespace site
 
 /// Maps an errno value to the error number of the run-time report.

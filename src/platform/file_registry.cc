@@ -141,4 +141,20 @@ std::optional<FileClash> AddOpenOutput(std::string_view role, const std::string&
   return std::nullopt;
 }
 
+bool IsRunFile(const FileIdentity& identity) {
+  for (const auto* list : {&registry.inputs, &registry.outputs}) {
+    for (const RunFile& file : *list) {
+      FileIdentity other;
+      if (IdentityOf(WhereNameLeads(file.name), &other) && other == identity) return true;
+    }
+  }
+  // And the files open now, by the identity their handles had when opened.
+  for (const auto* list : {&registry.open_inputs, &registry.open_outputs}) {
+    for (const OpenFile& file : *list) {
+      if (file.identity == identity) return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace kestral::platform

@@ -52,4 +52,8 @@ std::optional<FileClash> AddOpenInput(std::string_view role, const std::string& 
 std::optional<FileClash> AddOpenOutput(std::string_view role, const std::string& name,
                                        FileIdentity identity);
 
+/// True when `identity` is a file the run reads or writes, as the names
+/// recorded lead now: a program run by --run may not write it.
+bool IsRunFile(const FileIdentity& identity);
+
 }  // namespace kestral::platform

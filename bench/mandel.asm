@@ -1,0 +1,84 @@
+; MANDEL.ASM - the Mandelbrot set in 78x24 characters, computed TIMES times
+; over in 16-bit fixed point with 12 fraction bits (1.0 is 1000h), then
+; printed once: a long run of 8086 arithmetic (IMUL, shifts, adds, compares,
+; jumps) for measuring how fast a run goes. Each product DX:AX of two numbers
+; is shifted right by 12 into AX; while |z| is at most 2 every value fits.
+TIMES EQU 40
+MAXIT EQU 0C8
+ MOV AX,TIMES
+ MOV LEFT,AX
+FRAME: MOV BP,OFFSET(BUF)
+ MOV CIM,0ECCD
+ MOV ROW,18
+ROWL: MOV CRE,0DE66
+ MOV COL,4E
+COLL: XOR SI,SI
+ XOR DI,DI
+ MOV CH,MAXIT
+ITER: MOV AX,SI
+ IMUL SI
+ MOV CL,0C
+ SHR AX,CL
+ MOV CL,4
+ SHL DX,CL
+ OR AX,DX
+ MOV BX,AX
+ MOV AX,DI
+ IMUL DI
+ MOV CL,0C
+ SHR AX,CL
+ MOV CL,4
+ SHL DX,CL
+ OR AX,DX
+ MOV DX,AX
+ ADD DX,BX
+ CMP DX,4000
+ JA ESCAPE
+ SUB BX,AX
+ MOV AX,SI
+ IMUL DI
+ MOV CL,0B
+ SHR AX,CL
+ MOV CL,5
+ SHL DX,CL
+ OR AX,DX
+ ADD AX,CIM
+ MOV DI,AX
+ ADD BX,CRE
+ MOV SI,BX
+ DEC CH
+ JNZ ITER
+ESCAPE: MOV AL,CH
+ AND AL,07
+ MOV BX,OFFSET(SHADES)
+ XLAT
+ MOV [BP],AL
+ INC BP
+ ADD CRE,9E
+ DEC COL
+ JZ ENDROW
+ JMP COLL
+ENDROW: MOV BYTE [BP],0D
+ MOV BYTE [BP+1],0A
+ ADD BP,2
+ ADD CIM,19A
+ DEC ROW
+ JZ ENDFRAME
+ JMP ROWL
+ENDFRAME: DEC LEFT
+ JZ SHOW
+ JMP FRAME
+SHOW: MOV BYTE [BP],'$'
+ MOV DX,OFFSET(BUF)
+ MOV AH,09
+ INT 21
+ MOV AX,4C00
+ INT 21
+
+SHADES: DB '#.:-=+*%'
+LEFT: DW 0
+ROW: DW 0
+COL: DW 0
+CRE: DW 0
+CIM: DW 0
+BUF: DS 800

@@ -1,0 +1,29 @@
+// --run from the driver's side: what is checked and made known before the
+// assembly (the command tail, the picture, the expected output), what pass 3
+// keeps for the run, and the run itself after "Done!".
+#pragma once
+
+#include <vector>
+
+#include "core/assembly_state.h"
+#include "driver/options.h"
+
+namespace kestral {
+
+/// What the run takes from the assembly.
+struct RunCapture {
+  std::vector<std::uint8_t> program;
+  std::vector<LineStart> lines;
+  std::string expected;  // the --expect file's bytes
+};
+
+/// Before the assembly: checks the run options, records the picture and the
+/// expected output with the files of the run and reads the latter, and has pass
+/// 3 keep the program's bytes and line addresses in `capture`. Returns 0, or the
+/// exit code after a message that stops the run.
+int PrepareRun(const CommandLine& line, RunCapture* capture);
+
+/// After "Done!": runs the program and returns its exit code.
+int RunAfterAssembly(const CommandLine& line, RunCapture* capture);
+
+}  // namespace kestral

@@ -31,6 +31,7 @@ seed include      '\x84ABC\x00\xff'
 seed split        '\x88\x03XYZL: DBE D\nDWE D\nDB 1\n'
 seed source_data  '\x8cA: DBE D\nDB '"'"'x'"'"'\n'
 seed end_label    '\x90MOV AX,1\nJMP 0100\nDS 3\n'
+seed spellings    '\x80A: REP MOVSB\n.L: MOV AX,[ES:BX + 2*N]\nN EQU (1+2)*4\nLOOP .L\nB: DB 1FH,0x20,'"'"'9'"'"'+1\nJMPS $\nMOV CX,OFFSET(B)-OFFSET(A) ; it'"'"'s\nJMPF [CS:P]\nP DW 0 0\n'
 seed read_fails   '\xa2NOP\n'
 seed write_fails  '\xc2NOP\n'
 printf 'E1 EQU E2\nE2 EQU 0005\nB: DB 1\nW: DW 2\nS: DS E1\nAAD\nAAM 0A\nADD AX,[BX+SI+4]\nMOV BYTE [DI],0\nMOV ES,AX\nCALL C\nC: JMP C\nCALLF 1234:5678\nJMPF WORD [0200]\nCLD\nIN AL,DX\nOUT 60,AL\nINC W\nDEC B\nINT 21\nJNZ C\nLOOP C\nLDS SI,[0200]\nMOV AX,OFFSET(W)+2\nNOT AX\nIDIV BYTE [BX]\nPUSH W\nPOP ES\nRET\nRET 4\nRETF\nRETF 4\nXCHG AX,BX\nXCHG [BX],CL\nLEA SI,[BX+SI+4]\nLES DI,W\nCALL AX\nJMP WORD [BX]\nJMP W\nLOOPE C\nSAL AX,1\nSHL AX,1\nRCR BYTE [BP+2],CL\nES:\nREP\nMOVSB\n-\nDB '"'"'AB'"'"' 0D ?\n' > "$corpus/classes.asm"

@@ -85,27 +85,31 @@ TEST_F(AsWritten, BlanksAroundAnOperandAreNotPartOfIt) {
   ExpectRows(kRows);
 }
 
-TEST_F(AsWritten, BlanksInsideAnOperandStayAnError) {
+TEST_F(AsWritten, BlanksInsideAnOperand) {
   constexpr Row kRows[] = {
       {"MOV AX,[BX+SI+DI] ; bad", "To many identifiers in adress", 1, 3},
-      // These write their opcode before the displacement or number is read.
-      {"MOV AX,[BX + 12]", "Undefinied label: BX + 12", 1, 3, false},
-      {"NOP\nMOV AX,[ BX] ; x", "Undefinied label:  BX", 2, 3, false},
+      // Blanks may stand between the terms of an address or an expression.
+      {"MOV AX,[BX + 12]", "8B 47 12"},
+      {"NOP\nMOV AX,[ BX] ; x", "90 8B 07"},
+      {"MOV AX, 2 * 3", "B8 06 00"},
+      // This writes its opcode before the number is read.
       {"MOV AX,1 2", "Undefinied label: 1 2", 1, 3, false},
   };
   ExpectRows(kRows);
 }
 
-TEST_F(AsWritten, DataItemsAfterACommaAreRefused) {
+TEST_F(AsWritten, DataItemsAfterACommaAreItemsToo) {
   constexpr Row kRows[] = {
-      {"DB 'x',0", "Items are separated by blanks, not commas", 1, 3},
-      {"DB 'Hello',0D,0A,'$'", "Items are separated by blanks, not commas", 1, 3},
-      {"L: DB 'Hello',0D,0A,'$'", "Items are separated by blanks, not commas", 1, 2},
-      {"NOP\nL: DW 1 ,2", "Items are separated by blanks, not commas", 2, 2},
+      {"DB 'x',0", "78 00"},
+      {"DB 'Hello',0D,0A,'$'", "48 65 6C 6C 6F 0D 0A 24"},
+      {"L: DB 'Hello',0D,0A,'$'", "48 65 6C 6C 6F 0D 0A 24"},
+      {"NOP\nL: DW 1 ,2", "90 01 00 02 00"},
+      {"DW 1,'A',2 3", "01 00 41 00 02 00 03 00"},
       {"DS 2,3", "Items are separated by blanks, not commas", 1, 3},
       {"L: DS 2,3", "Items are separated by blanks, not commas", 1, 2},
-      {"DB 1,", "Items are separated by blanks, not commas", 1, 3},
-      {"DB 1, ; nothing after it", "Items are separated by blanks, not commas", 1, 3},
+      {"DB 1,", "An item is missing after the last comma: 1,", 1, 3},
+      {"DB 1, ; nothing after it", "An item is missing after the last comma: 1,", 1, 3},
+      {"L: DB 1,,2", "An item is missing before a comma: 1,,2", 1, 2},
       {"DBE F,G", "A file name ends the statement: no comma after it", 1, 3},
       {"DWE F,5", "A file name ends the statement: no comma after it", 1, 3},
       // A comma between quotes is a character, and one in the comment is no item.
@@ -123,38 +127,37 @@ TEST_F(AsWritten, ItemsAfterAnOffsetItemAreAssembled) {
       {"DB OFFSET(X)+1 OFFSET(X)-1 'A'\nX:", "04 02 41"},
       // Pass 2 counted what pass 3 wrote: Y follows at 0106h.
       {"DW OFFSET(X) OFFSET(Y)\nX: DB 1 2\nY: DW OFFSET(Y)", "04 01 06 01 01 02 06 01"},
-      {"DW OFFSET(X)/2\nX:", "Only + or - may follow OFFSET(NAME): OFFSET(X)/2", 1, 2},
+      {"DW OFFSET(X)/2\nX:", "81 00"},
+      {"DW OFFSET(X) 2\nX:", "04 01 02 00"},
       {"DW OFFSET(NONE) 1\nX:", "Undefined label", 1, 3},
   };
   ExpectRows(kRows);
 }
 
-TEST_F(AsWritten, ATailAfterOffsetMustAddOrSubtract) {
+TEST_F(AsWritten, AnOperatorFollowsOffset) {
   constexpr Row kRows[] = {
-      {"MOV AX,OFFSET(L)/2\nL: NOP", "Only + or - may follow OFFSET(NAME): OFFSET(L)/2", 1, 2},
-      {"L: NOP\nMOV AX,OFFSET(L) 2", "Only + or - may follow OFFSET(NAME): OFFSET(L) 2", 2, 2},
-      {"MOV AX,[OFFSET(L)*2]\nL: NOP", "Only + or - may follow OFFSET(NAME): [OFFSET(L)*2]", 1,
-       2},
-      // A tail of one character is refused too, bare and as a DB item.
-      {"MOV AX,OFFSET(L)*\nL: NOP", "Only + or - may follow OFFSET(NAME): OFFSET(L)*", 1, 2},
-      {"MOV AX,OFFSET(L)/\nL: NOP", "Only + or - may follow OFFSET(NAME): OFFSET(L)/", 1, 2},
-      {"DB OFFSET(L)*\nL:", "Only + or - may follow OFFSET(NAME): OFFSET(L)*", 1, 2},
-      {"DB OFFSET(L)/\nL:", "Only + or - may follow OFFSET(NAME): OFFSET(L)/", 1, 2},
+      {"MOV AX,OFFSET(L)/2\nL: NOP", "B8 81 00 90"},
+      {"L: NOP\nMOV AX,OFFSET(L) 2", "Only an operator may follow OFFSET(NAME): OFFSET(L) 2", 2, 2},
+      {"MOV AX,[OFFSET(L)*2]\nL: NOP", "8B 06 08 02 90"},
+      // An operator with nothing after it is refused too, bare and as a DB
+      // item, where the value is read.
+      {"MOV AX,OFFSET(L)*\nL: NOP", "Undefinied label: OFFSET(L)*", 1, 3, false},
+      {"MOV AX,OFFSET(L)/\nL: NOP", "Undefinied label: OFFSET(L)/", 1, 3, false},
+      {"DB OFFSET(L)*\nL:", "Undefinied label: OFFSET(L)*", 1, 3},
+      {"DB OFFSET(L)/\nL:", "Undefinied label: OFFSET(L)/", 1, 3},
       {"MOV AX,OFFSET(L)+2\nL: NOP", "B8 05 01 90"},
       {"MOV AX,OFFSET(L)-2\nL: NOP", "B8 01 01 90"},
   };
   ExpectRows(kRows);
 }
 
-TEST_F(AsWritten, ASecondNumberInBracketsIsRefused) {
+TEST_F(AsWritten, NumbersInBracketsAddUp) {
   constexpr Row kRows[] = {
-      {"MOV AX,[BX+12+34]", "More than one number in address: [BX+12+34]", 1, 3},
-      {"L: MOV AX,[BX+12+34]", "More than one number in address: [BX+12+34]", 1, 2},
-      {"MOV AL,[OFFSET(BUF)+SI+4]\nBUF DB 0",
-       "More than one number in address: [OFFSET(BUF)+SI+4]", 1, 2},
-      {"BUF DB 0\nMOV BYTE [BX+OFFSET(BUF)+1],0",
-       "More than one number in address: BYTE [BX+OFFSET(BUF)+1]", 2, 2},
-      {"MOV AX,[BX+1-2]", "More than one number in address: [BX+1-2]", 1, 3},
+      {"MOV AX,[BX+12+34]", "8B 47 46"},
+      {"L: MOV AX,[BX+12+34]", "8B 47 46"},
+      {"MOV AL,[OFFSET(BUF)+SI+4]\nBUF DB 0", "8A 84 08 01 00"},
+      {"BUF DB 0\nMOV BYTE [BX+OFFSET(BUF)+1],0", "00 C6 87 01 01 00"},
+      {"MOV AX,[BX+1-2]", "8B 47 FF"},
       // One number, with or without an OFFSET( term: an OFFSET( term always
       // takes a 16-bit displacement, here 0006h.
       {"MOV AX,[BX+SI+12]", "8B 40 12"},
@@ -166,8 +169,8 @@ TEST_F(AsWritten, ASecondNumberInBracketsIsRefused) {
 
 TEST_F(AsWritten, ListingAndReportShowTheLineAsRead) {
   EXPECT_EQ(ListingOf("MOV AX, BX ; copy"), "0100 89D8          MOV AX, BX \n");
-  RunResult result = Assemble("MOV AX,[BX+12+34] ; two");
-  EXPECT_NE(result.console.find("Error in line 1:\nMOV AX,[BX+12+34] \n"), std::string::npos)
+  RunResult result = Assemble("MOV AX,[BX+12+SI+DI] ; two");
+  EXPECT_NE(result.console.find("Error in line 1:\nMOV AX,[BX+12+SI+DI] \n"), std::string::npos)
       << result.console;
 }
 

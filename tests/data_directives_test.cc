@@ -81,8 +81,8 @@ TEST_F(EncodeDataDirective, LabelsAndOffsets) {
 TEST_F(EncodeDataDirective, StringWithoutClosingQuote) {
   // An equate text cut at its length limit would leave a quote open: it is
   // refused whole, before any item is read.
-  EXPECT_EQ(AssembleToHex("Q EQU 'ABCDEFGHIJKLMNOPQ'\nDB Q"),
-            "error: Equate text longer than 16 characters");
+  EXPECT_EQ(AssembleToHex("Q EQU 'ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLM'\nDB Q"),
+            "error: Equate text longer than 64 characters");
   EXPECT_EQ(AssembleToHex("Q EQU 'ABCDEFGHIJKLMN'\nL: DW Q"),
             "41 00 42 00 43 00 44 00 45 00 46 00 47 00 48 00 49 00 4A 00 4B 00 4C 00 4D 00 4E 00");
 }

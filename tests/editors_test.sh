@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The Vim files in editors/vim, in a real Vim in ex mode, and the Emacs mode
 # in editors/emacs, in batch Emacs:
-#  - the syntax file marks the words of a sample, and shows a comment with an
-#    unpaired quote (;don't), which stops the run, as an error; the Emacs mode
-#    shows the same sample the same way, from the same word lists;
+#  - the syntax file marks the words of a sample: comments (with an apostrophe
+#    in them), numbers in every spelling, $, operators, prefixes before an
+#    instruction; the Emacs mode shows the same sample the same way, from the
+#    same word lists;
 #  - ftdetect makes a .asm file a KESTRAL source, and its ftplugin takes the
 #    compiler, unless the file looks like NASM, MASM or FASM source (or
 #    g:kestral_asm is set); the Emacs mode decides the same;
@@ -37,6 +38,8 @@ MSG     DB 'Hi' 0D 0A
         NOP ; say 'hi'
         DB ';' ; it's ' fine
         XCHG AX,BX
+        REP MOVSB
+        MOV CX,0x1F+10H*$
 EOF2
 # Another assembler's source, and one of KESTRAL whose labels are words of theirs.
 printf 'section .text\n        mov ax, 4c00h\n' > "$work/nasm.asm"
@@ -54,11 +57,18 @@ probes="1 1 kestralLabel
 2 12 kestralString
 3 1 kestralStop
 4 9 kestralUnsupported
-5 13 kestralCommentQuote
+5 13 kestralComment
 6 13 kestralComment
 7 12 kestralString
 7 16 kestralComment
-8 9 kestralMnemonic"
+8 9 kestralMnemonic
+9 9 kestralPrefix
+9 13 kestralMnemonic
+10 16 kestralNumber
+10 20 kestralOperator
+10 21 kestralNumber
+10 24 kestralOperator
+10 25 kestralNumber"
 run_vim -c "let g:out = []" \
   -c "for p in split('$(echo "$probes" | tr '\n' ',')', ',') | let f = split(p) | call add(g:out, p . ' ' . synIDattr(synID(str2nr(f[0]), str2nr(f[1]), 1), 'name')) | endfor" \
   -c "call add(g:out, 'filetype ' . &filetype . ' ' . &filetype)" \
@@ -140,11 +150,16 @@ if [ $have_emacs = 1 ]; then
 2 12 font-lock-string-face
 3 1 font-lock-preprocessor-face
 4 9 font-lock-warning-face
-5 13 font-lock-warning-face
+5 15 font-lock-comment-face
 6 15 font-lock-comment-face
 7 12 font-lock-string-face
 7 18 font-lock-comment-face
-8 9 font-lock-keyword-face"
+8 9 font-lock-keyword-face
+9 9 font-lock-builtin-face
+9 13 font-lock-keyword-face
+10 16 font-lock-constant-face
+10 21 font-lock-constant-face
+10 25 font-lock-constant-face"
   run_emacs --eval "(progn (find-file \"$work/sample.asm\") (font-lock-ensure)
       (dolist (p (mapcar (lambda (l) (mapcar #'string-to-number (split-string l))) (split-string \"$(echo "$faces" | cut -d' ' -f1,2 | tr '\n' ',')\" \",\" t)))
         (goto-char (point-min)) (forward-line (1- (car p))) (move-to-column (1- (cadr p)))

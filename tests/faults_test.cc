@@ -670,7 +670,7 @@ TEST_F(FaultTest, TenMegabyteLine) {
     EXPECT_EQ(ComHex(), row.com);
   }
   // The error report shows the line as it was kept.
-  EXPECT_NE(Console().find("Label longer than 8 characters\nError in line 1:\n" +
+  EXPECT_NE(Console().find("Label longer than 31 characters\nError in line 1:\n" +
                            std::string(255, 'A') + "\n"),
             std::string::npos)
       << Console().substr(0, 400);

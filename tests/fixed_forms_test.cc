@@ -57,24 +57,34 @@ TEST_F(EncodeOneByte, EveryRow) {
   ExpectRows(kRows);
 }
 
-TEST_F(EncodeOneByte, PrefixesStandOnTheirOwnLine) {
+TEST_F(EncodeOneByte, PrefixesOnTheirOwnLineOrBeforeTheInstruction) {
   constexpr EncodeCase kRows[] = {
       {"REP\nMOVSB", "F3 A4"},
       {"ES:\nMOV AX,[BX]", "26 8B 07"},
       {"LOCK\nINC WORD [BX]", "F0 FF 07"},
+      {"REP MOVSB", "F3 A4"},
+      {"L: REPZ CMPSB", "F3 A6"},
+      {"REPNZ SCASB", "F2 AE"},
+      {"L: REPNE SCASW\nJMPS L", "F2 AF EB FC"},  // the jump goes back over the prefix
+      {"ES: MOV AX,[BX]", "26 8B 07"},
+      {"L: CS: MOV AX,[BX]", "2E 8B 07"},
+      {"LOCK INC WORD [BX]", "F0 FF 07"},
+      {"REP ES: MOVSB", "F3 26 A4"},
+      // A segment override inside the operand, before or after the "[".
+      {"MOV AX,[ES:BX+2]", "26 8B 47 02"},
+      {"MOV AX,SS:[BP]", "36 8B 46 00"},
+      {"MOV BYTE [CS:DI],1", "2E C6 05 01"},
+      {"MOV WORD DS:[1234],AX", "3E 89 06 34 12"},
+      {"ADD [ES:SI+BX],CL", "26 00 08"},
   };
   ExpectRows(kRows);
+  // The line reader stops these, in pass 1.
   constexpr StopCase kStops[] = {
-      {"REP MOVSB", 3, "Prefix REP stands on its own line, before the instruction"},
-      {"L: REPZ CMPSB", 2, "Prefix REPZ stands on its own line, before the instruction"},
-      {"REPNZ SCASB", 3, "Prefix REPNZ stands on its own line, before the instruction"},
-      {"REPE CMPSB", 3, "Prefix REPE stands on its own line, before the instruction"},
-      {"L: REPNE SCASB", 2, "Prefix REPNE stands on its own line, before the instruction"},
-      {"ES: MOV AX,[BX]", 3, "Prefix ES: stands on its own line, before the instruction"},
-      {"L: CS: MOV AX,[BX]", 2, "Prefix CS: stands on its own line, before the instruction"},
-      {"SS: X", 3, "Prefix SS: stands on its own line, before the instruction"},
-      {"DS: ,X", 3, "Prefix DS: stands on its own line, before the instruction"},
-      {"L: LOCK INC AX", 2, "Prefix LOCK stands on its own line, before the instruction"},
+      {"SS: X", 2, "Unknown command: X"},
+      {"L: REP DB 1", 2, "A prefix stands before an instruction, not before DB"},
+      {"ES: MOV AX,[CS:BX]", 2, "A statement takes one segment override"},
+      {"MOV [ES:BX],[DS:SI]", 2, "A statement takes one segment override"},
+      {"REP REP REP REP REP MOVSB", 2, "A statement takes at most four prefixes"},
   };
   ExpectStops(kStops);
 }

@@ -49,7 +49,7 @@ TEST(ParseHexValue, TextsThatAreNoNumberStop) {
   ResetAssemblyState();
   // The message shows the text as written, blanks and lower case included.
   constexpr std::string_view kTexts[] = {
-      "12H", "0X12", "+5", "1-2", "--1", "ff", "1f", " 12", "12 ", "1 2", "G", "[12]", "START",
+      "ff", "1f", "1 2", "G", "[12]", "START", "12HH", "0X", "H", "1+", "(1", "'AB'",
   };
   for (std::string_view text : kTexts) {
     SCOPED_TRACE(text);
@@ -79,7 +79,10 @@ TEST(ParseHexValue, EquatesAreFollowedInListOrder) {
       {"chain to a name", {{"A", "X"}}, "A", 0, "Undefinied label: X"},
       // The message shows the text after the substitution.
       {"bad equate text", {{"X", "1G"}}, "X", 0, "Undefinied label: 1G"},
-      {"no sign before a name", {{"COUNT", "10"}}, "-COUNT", 0, "Undefinied label: -COUNT"},
+      {"a sign before a name", {{"COUNT", "10"}}, "-COUNT", 0xFFF0, ""},
+      {"an expression", {{"N", "4*(2+1)"}}, "N", 0x000C, ""},
+      {"an expression naming one", {{"A", "N+1"}, {"N", "10"}}, "A", 0x0011, ""},
+      {"an expression naming itself", {{"A", "A+1"}}, "A", 0, "Undefinied label: A+1"},
       {"longer than a name", {{"COUNT", "10"}}, "COUNT1234", 0, "Undefinied label: COUNT1234"},
   };
   for (const Case& c : kCases) {
@@ -102,10 +105,15 @@ TEST(ParseHexValue, OnlyEquatesAreSubstituted) {
   state.Labels.Append("BUF", LabelKind::ByteData, "");
   state.Labels.Append("COUNT", LabelKind::WordData, "");
   state.Labels.Append("AB", LabelKind::CodeLabel, "");
-  for (std::string_view name : {"START", "BUF", "COUNT"}) {
-    SCOPED_TRACE(name);
-    EXPECT_EQ(ErrorOf([&] { ParseHexValue(name); }), "Undefinied label: " + std::string(name));
-  }
+  // A label's name is no number: the message says what to write instead.
+  EXPECT_EQ(ErrorOf([&] { ParseHexValue("START"); }),
+            "A code label in an expression: write OFFSET(START) for its address");
+  EXPECT_EQ(ErrorOf([&] { ParseHexValue("BUF"); }),
+            "A data label in an expression is memory or an address: write OFFSET(BUF) for the "
+            "address, or BYTE [OFFSET(BUF)] for the byte there");
+  EXPECT_EQ(ErrorOf([&] { ParseHexValue("COUNT+2"); }),
+            "A data label in an expression is memory or an address: write OFFSET(COUNT)+2 for "
+            "the address, or WORD [OFFSET(COUNT)+2] for the word there");
   // A code label whose name is a number leaves the number as it is.
   EXPECT_EQ(ParseHexValue("AB"), 0x00AB);
 }

@@ -36,21 +36,15 @@ const HintCase kHintCases[] = {
     {"MOV BYTE PTR [BX],5",  "Memory operand not in brackets: BYTE PTR [BX]", "the size word stands alone before the brackets, without PTR: BYTE [BX], WORD [BX]"},
     {"MOV AX,WORD PTR [BX]", "Undefinied label: WORD PTR [BX]", "the size word stands alone before the brackets, without PTR: BYTE [BX], WORD [BX]"},
     {"L: JMP SHORT L",       "Undefinied label: SHORT L", "the short jump is JMPS NAME; JMP is always the near jump"},
-    {"INT 21H",              "Undefinied label: 21H",   "numbers are hexadecimal and carry no prefix or suffix: write 21 for 21H"},
-    {"MOV AX,-0DH",          "Undefinied label: -0DH",  "numbers are hexadecimal and carry no prefix or suffix: write -0D for -0DH"},
-    {"MOV AX,0x10",          "Undefinied label: 0X10",  "numbers are hexadecimal and carry no prefix or suffix: write 10 for 0X10"},
-    {"MOV AX,[BX + 2]",      "Undefinied label: BX + 2", "an operand holds no blanks: write BX+2 for BX + 2"},
-    {"MOV AX,[ SI ]",        "Undefinied label:  SI ",  "an operand holds no blanks: write SI for  SI "},
     {"MOV AX,'A B'",         "Undefinied label: 'A B'", ""},  // a blank in quotes is a character
     {"MSG DB \"Hi$\"",        "Undefinied label: \"HI$\"", "strings and characters stand in single quotes: 'A', not \"A\""},
     {"MOV AL,\"a\"",          "Undefinied label: \"A\"",  "strings and characters stand in single quotes: 'A', not \"A\""},
     // The words of MASM that KESTRAL writes otherwise, not joined to the next.
     {"MOV DX,OFFSET MSG\nMSG DB 1", "Undefinied label: OFFSET MSG", "the address of a label is OFFSET(NAME), in parentheses"},
     {"JMP NEAR L\nL: NOP",   "Undefinied label: NEAR L", "JMP and CALL are always near: leave NEAR out"},
-    {"CALL FAR [BX]",        "Undefinied label: FAR [BX]", "the far jump and call are JMPF and CALLF: JMPF 1234:0100, CALLF WORD [0200]"},
+    {"CALL FAR [BX]",        "Undefinied label: FAR [BX]", "the far jump and call are JMPF and CALLF: JMPF 1234:0100, CALLF [0200] through a far pointer"},
     {"FAR: NOP\nMOV AX,FAR X", "Undefinied label: FAR X", ""},  // FAR is the source's label
-    // A label in brackets, a misspelt or later mnemonic.
-    {"MOV AL,[MSG]\nMSG DB 1", "Undefinied label: MSG", "MSG is a label: write MSG for the memory at its address, OFFSET(MSG) for the address; brackets hold registers and numbers"},
+    // A misspelt or later mnemonic.
     {"MVO AX,1",             "Unknown command: AX,1",   "MVO is read as a label, and AX,1 as the instruction: did you mean MOV?"},
     {"L: MVO AX,1",          "Unknown command: MVO",    "MVO is no 8086 instruction: did you mean MOV?"},
     {"L: STOSBB",            "Unknown command: STOSBB", "STOSBB is no 8086 instruction: did you mean STOSB?"},
@@ -58,13 +52,13 @@ const HintCase kHintCases[] = {
     {"MOVZX AX,BL",          "Unknown command: AX,BL",  "MOVZX is an instruction of the 80386, not of the 8086; write it with 8086 instructions"},
     // What the 8086 has instead.
     {"SHL AX,4",             "Source should be one",    "the 8086 shifts by 1 or by CL: MOV CL,4 then SHL AX,CL"},
-    {"JMPF [0200]",          "Far transfer through memory takes a WORD operand: [0200]", "write JMPF WORD [0200]"},
     {"MOV [BX],1",           "Can't create code",       "say the size of the memory: MOV BYTE [BX],1 or MOV WORD [BX],1"},
     {"L: INC [BX]",          "Illigal combination",     "say the size of the memory: INC BYTE [BX] or INC WORD [BX]"},
     // Mistakes that carry their own words have no hint.
     {"L: LDS [BX],[SI]",     "Destination should be a registerword", ""},
-    {"DB 'HI',0",            "Items are separated by blanks, not commas", ""},
     {"MOV AL,[BX+]",         "Missing number in address: [BX+]", ""},
+    {"DS 2,3",               "Items are separated by blanks, not commas", ""},
+    {"MOV AX,N+2\nN DW 1",   "A data label in an expression is memory or an address: write OFFSET(N)+2 for the address, or WORD [OFFSET(N)+2] for the word there", ""},
     {"X: NOP\nX: NOP",       "Duplicate label", ""},
     {"ESC 1,2",              "Unknown command: ESC",    ""},
     // A label spelled as a word of the other assemblers means the label.

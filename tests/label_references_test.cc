@@ -56,9 +56,10 @@ TEST(MarkLabelReference, PlaceholdersOfPassTwo) {
       {C::TwoOperand, "BUF", "BYTE [FFFF]"},
       {C::TwoOperand, "OFFSET(BUF)", "FFFF"},
       {C::TwoOperand, "OFFSET(BUF)+10", "FFFF"},
-      // What follows the ")" is a "+" or "-" term, or nothing.
-      {C::TwoOperand, "OFFSET(BUF)/2", "error: Only + or - may follow OFFSET(NAME): OFFSET(BUF)/2"},
-      {C::TwoOperand, "OFFSET(BUF) 5", "error: Only + or - may follow OFFSET(NAME): OFFSET(BUF) 5"},
+      // What follows the ")" is an operator, or nothing.
+      {C::TwoOperand, "OFFSET(BUF)/2", "FFFF"},
+      {C::TwoOperand, "OFFSET(BUF) 5",
+       "error: Only an operator may follow OFFSET(NAME): OFFSET(BUF) 5"},
       {C::TwoOperand, "OFFSET(START)", "FFFF"},
       // Pass 2 does not look the name up.
       {C::TwoOperand, "OFFSET(NONAME)", "FFFF"},
@@ -130,18 +131,19 @@ TEST(ResolveLabelReference, AddressesOfPassThree) {
       {C::TwoOperand, "OFFSET(BUF)-0201", "FFFF"},
       {C::TwoOperand, "OFFSET(BUF)+-1", "01FF"},
       {C::TwoOperand, "OFFSET(BUF)+", "0200"},
-      {C::TwoOperand, "OFFSET(BUF)/2", "error: Only + or - may follow OFFSET(NAME): OFFSET(BUF)/2"},
-      {C::TwoOperand, "OFFSET(BUF)*2", "error: Only + or - may follow OFFSET(NAME): OFFSET(BUF)*2"},
-      {C::TwoOperand, "[OFFSET(BUF) 7]",
-       "error: Only + or - may follow OFFSET(NAME): OFFSET(BUF) 7"},
+      // Any other tail is an expression, read whole where its value is taken.
+      {C::TwoOperand, "OFFSET(BUF)/2", "OFFSET(BUF)/2"},
+      {C::TwoOperand, "OFFSET(BUF)*2", "OFFSET(BUF)*2"},
+      {C::TwoOperand, "[OFFSET(BUF) 7]", "[OFFSET(BUF) 7]"},
       {C::TwoOperand, "OFFSET(BUF)+SI", "0200+SI"},
       // The bracket forms come off and go back on.
       {C::TwoOperand, "[OFFSET(BUF)]", "[0200]"},
       {C::TwoOperand, "[OFFSET(BUF)+10]", "[0210]"},
       {C::TwoOperand, "[OFFSET(BUF)+SI]", "[0200+SI]"},
-      {C::TwoOperand, "[OFFSET(BUF)+SI+4]", "[0200+SI+4]"},
+      // With a number beside the registers: the expression reader's, as written.
+      {C::TwoOperand, "[OFFSET(BUF)+SI+4]", "[OFFSET(BUF)+SI+4]"},
       {C::TwoOperand, "[OFFSET(LOW)+BX+SI]", "[000A+BX+SI]"},
-      {C::TwoOperand, "BYTE [OFFSET(BUF)+BX+4]", "BYTE [0200+BX+4]"},
+      {C::TwoOperand, "BYTE [OFFSET(BUF)+BX+4]", "BYTE [OFFSET(BUF)+BX+4]"},
       {C::TwoOperand, "WORD [OFFSET(COUNT)+DI]", "WORD [0123+DI]"},
       {C::TwoOperand, "WORD [OFFSET(BUF)-2]", "WORD [01FE]"},
       // Only a leading OFFSET( is resolved here; a later one is the memory
@@ -161,10 +163,11 @@ TEST(ResolveLabelReference, AddressesOfPassThree) {
       {C::TwoOperand, "OFFSET(BUF )", "error: Undefined label"},
       // An equate has no address.
       {C::TwoOperand, "OFFSET(E)", "error: Undefined label"},
-      // A number before the register is no valid tail.
-      {C::TwoOperand, "[OFFSET(BUF)+4+SI]", "error: Undefinied label: 4+SI"},
-      {C::TwoOperand, "OFFSET(BUF)+XYZ", "error: Undefinied label: XYZ"},
-      {C::TwoOperand, "OFFSET(BUF)-SI", "error: Undefinied label: SI"},
+      // A longer tail is an expression, left for the memory analysis or the
+      // expression reader.
+      {C::TwoOperand, "[OFFSET(BUF)+4+SI]", "[OFFSET(BUF)+4+SI]"},
+      {C::TwoOperand, "OFFSET(BUF)+XYZ", "OFFSET(BUF)+XYZ"},
+      {C::TwoOperand, "OFFSET(BUF)-SI", "OFFSET(BUF)-SI"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.operand);

@@ -99,16 +99,26 @@ const DefineErrorCase kDefineErrorCases[] = {
     {{"A", "B", "C", "B DW 0"}, "Duplicate label"},
     {{"AB NOP", "ABC NOP", "A NOP"}, ""},
     {{"ABCDEFGH NOP"}, ""},
-    {{"ABCDEFGHI NOP"}, "Label longer than 8 characters"},
-    {{"ABCDEFGHI: NOP"}, "Label longer than 8 characters"},
-    {{"X:ABCDEFGHI NOP"}, "Label longer than 8 characters"},
-    {{"NINECHARS EQU 1"}, "Label longer than 8 characters"},
+    {{"ABCDEFGHI NOP"}, ""},
+    {{"ABCDEFGHIJKLMNOPQRSTUVWXYZ01234 NOP"}, ""},
+    {{"ABCDEFGHIJKLMNOPQRSTUVWXYZ012345 NOP"}, "Label longer than 31 characters"},
+    {{"ABCDEFGHIJKLMNOPQRSTUVWXYZ012345: NOP"}, "Label longer than 31 characters"},
+    {{"X:ABCDEFGHIJKLMNOPQRSTUVWXYZ012345 NOP"}, "Label longer than 31 characters"},
+    {{"NINECHARS EQU 1", "NINECHARS NOP"}, "Duplicate label"},
+    {{"NINECHARS1 EQU 1", "NINECHARS2 NOP"}, ""},
+    // A local label may stand again under another label, not under the same.
+    {{".L NOP", "A NOP", ".L NOP", "B NOP", ".L NOP"}, ""},
+    {{"A NOP", ".L NOP", "N EQU 1", ".L NOP"}, "Duplicate label"},  // an equate opens no scope
+    {{".L NOP", ".L NOP"}, "Duplicate label"},
+    {{"A NOP", ".L NOP", "B NOP", ".L: DB 1", "B: NOP"}, "Duplicate label"},
     // An equate's text is its first operand, whole and alone.
     {{"X EQU 12 , 34"}, "Operand not used: 34"},
     {{"X EQU 1,2"}, "Operand not used: 2"},
     {{"X EQU 1,"}, "Operand not used: nothing after the comma"},
-    {{"X EQU 0123456789abcdef"}, ""},
-    {{"X EQU 0123456789abcdefG"}, "Equate text longer than 16 characters"},
+    {{"X EQU 0123456789abcdefG"}, ""},
+    {{"X EQU 0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF"}, ""},
+    {{"X EQU 0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF0123456789ABCDEFG"},
+     "Equate text longer than 64 characters"},
 };
 
 TEST(DefineLabel, DuplicatesAndLongNames) {
@@ -232,7 +242,8 @@ TEST_F(LabelTableRun, ErrorsStopPassOne) {
   EXPECT_NE(run.console.find("Searching for labels: 3\n"), std::string::npos) << run.console;
   EXPECT_EQ(run.console.find("Locating labels"), std::string::npos);
 
-  EXPECT_EQ(AssemblyErrorOf("NOP\nTOOLONGNAME: NOP\n"), "Label longer than 8 characters");
+  EXPECT_EQ(AssemblyErrorOf("NOP\nTOOLONGNAMEXXXXXXXXXXXXXXXXXXXXXX: NOP\n"),
+            "Label longer than 31 characters");
 }
 
 // A thousand lines in groups of five: code labels that point at each other

@@ -296,10 +296,11 @@ struct ErrorCase {
 
 constexpr ErrorCase kErrorCases[] = {
     // Quotes pair from the right-hand end, comment included.
-    {"nop ;don't", "String not closed", "nop ;don't"},
+    {"nop ;don't", "", "NOP "},
     {"MOV AL,'''", "String not closed", "MOV AL,'''"},
     {"DB 'abc", "String not closed", "DB 'abc"},
-    {"db 'a' ; it's", "String not closed", "db 'a' ; it's"},
+    {"db 'a' ; it's", "", "DB 'a' "},
+    {"db 'a ; its", "String not closed", "db 'a "},
     // An even count paired from the right, but the operand field holds one quote.
     {"FOO'X NOP 'A", "String not closed", "FOO'X NOP 'A"},
     {"FOO BAR", "Unknown command: BAR", "FOO BAR"},
@@ -323,10 +324,13 @@ TEST(ReadSourceLine, Errors) {
 
 TEST(ReadSourceLine, EveryListedWordHasAClassOrIsUnknown) {
   constexpr std::string_view kWithoutClass[] = {"ESC"};
+  // A prefix takes the words after it as its instruction: it stands alone here.
+  constexpr std::string_view kPrefixes[] = {"ES:", "CS:",  "SS:",  "DS:",   "LOCK",
+                                            "REP", "REPZ", "REPE", "REPNZ", "REPNE"};
   for (std::string_view word : MnemonicList) {
     SCOPED_TRACE(word);
     ResetAssemblyState();
-    std::string line = std::string(word) + " AX,BX";
+    std::string line = std::string(word) + (FindWord(kPrefixes, word) >= 0 ? "" : " AX,BX");
     bool unknown = FindWord(kWithoutClass, word) >= 0;
     EXPECT_EQ(SplitError(line), unknown ? "Unknown command: " + std::string(word) : "");
     EXPECT_EQ(state.Fields.Label, "");
@@ -578,9 +582,9 @@ TEST_F(ReadSourceLineRun, MinusLineStopsTheBytesNotTheAddresses) {
 }
 
 TEST_F(ReadSourceLineRun, ErrorReportShowsTheLineAsItStands) {
-  testing::RunResult run = Assemble("NOP\nnop ;don't\n");
+  testing::RunResult run = Assemble("NOP\nnop 'dont ;x\n");
   EXPECT_EQ(run.exit_code, 1);
-  EXPECT_NE(run.console.find("String not closed\nError in line 2:\nnop ;don't\n"),
+  EXPECT_NE(run.console.find("String not closed\nError in line 2:\nnop 'dont \n"),
             std::string::npos)
       << run.console;
   // Quotes pair from the right, so the comment after the lone quote is cut

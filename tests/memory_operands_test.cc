@@ -142,16 +142,25 @@ TEST(AnalyseMemoryOperand, TextsThatStop) {
       {"[BX++4]", "error: Missing number in address: [BX++4]"},
       // A displacement or address that is no number.
       {"[BX+ZZ]", "error: Undefinied label: ZZ"},
-      {"[BX+12H]", "error: Undefinied label: 12H"},
       {"[BX-SI]", "error: Undefinied label: -SI"},
-      // One number beside the registers: a second one is not added up.
-      {"[BX+1-2]", "error: More than one number in address: [BX+1-2]"},
-      {"[BX+12+34]", "error: More than one number in address: [BX+12+34]"},
-      {"[0200+SI+4]", "error: More than one number in address: [0200+SI+4]"},
-      {"[1+BX+2]", "error: More than one number in address: [1+BX+2]"},
-      {"[BX + 12]", "error: Undefinied label: BX + 12"},
-      {"[ BX]", "error: Undefinied label:  BX"},
-      {"[12+34]", "error: Undefinied label: 12+34"},
+      {"[BX+1G]", "error: Undefinied label: 1G"},
+      {"[BX+2*SI]", "error: Undefinied label: 2*SI"},
+      {"[BX+(SI)]", "error: Undefinied label: (SI)"},
+      {"[BX+4/0]", "error: Division by zero: 4/0"},
+  };
+  ExpectAddressBytes(std::begin(kCases), std::end(kCases));
+}
+
+// Every term beside the registers adds up to the displacement, an expression;
+// blanks may stand between the terms.
+TEST(AnalyseMemoryOperand, ExpressionsAddUp) {
+  constexpr Case kCases[] = {
+      {"[BX+1-2]", "47 FF"},        {"[BX+12+34]", "47 46"},       {"[0200+SI+4]", "84 04 02"},
+      {"[1+BX+2]", "47 03"},        {"[BX + 12]", "47 12"},        {"[ BX]", "07"},
+      {"[12+34]", "06 46 00"},      {"[BX+12H]", "47 12"},         {"[BX+0X7F+1]", "87 80 00"},
+      {"[BX+2*3]", "47 06"},        {"[BX+(10-2)/2]", "47 07"},    {"[SI-2*-3]", "44 06"},
+      {"[BX+'A']", "47 41"},        {"[BP + DI - CNT10]", "43 F0"}, {"[ SI + CNT10*2 ]", "44 20"},
+      {"WORD [BX+SI+1+1]", "40 02"}, {"[1+2*3]", "06 07 00"},     {"[-(4)+BX]", "47 FC"},
   };
   ExpectAddressBytes(std::begin(kCases), std::end(kCases));
 }
@@ -190,6 +199,14 @@ TEST(AnalyseMemoryOperand, OffsetTermsCountTheBytesTheyWrite) {
       {"[BX+OFFSET(T)]", "87", {"87 10 00", "87 00 03", "87 F0 FF"}},
       {"[SI+OFFSET(T)+BX]", "80", {"80 10 00", "80 00 03", "80 F0 FF"}},
       {"WORD [BP+DI+OFFSET(T)]", "83", {"83 10 00", "83 00 03", "83 F0 FF"}},
+      // Expressions over the address: still 16 bits, whatever they come to.
+      {"[OFFSET(T)+4+SI]", "84", {"84 14 00", "84 04 03", "84 F4 FF"}},
+      {"[OFFSET(T)+SI+4]", "84", {"84 14 00", "84 04 03", "84 F4 FF"}},
+      {"BYTE [OFFSET(T)+BX+4]", "87", {"87 14 00", "87 04 03", "87 F4 FF"}},
+      {"[BX+OFFSET(T)-OFFSET(T)]", "87", {"87 00 00", "87 00 00", "87 00 00"}},
+      {"[BX+OFFSET(T)*2]", "87", {"87 20 00", "87 00 06", "87 E0 FF"}},
+      {"[OFFSET(T)/2]", "06", {"06 08 00", "06 80 01", "06 F8 7F"}},
+      {"[OFFSET(T) + 1]", "06", {"06 11 00", "06 01 03", "06 F1 FF"}},
   };
   for (const OffsetCase& c : kCases) {
     for (int a = 0; a < 3; ++a) {
@@ -226,20 +243,11 @@ TEST(AnalyseMemoryOperand, OffsetTermsThatStop) {
     std::string_view pass3;
   };
   constexpr StopCase kCases[] = {
-      // The label's address is the one number the brackets may hold.
-      {"[OFFSET(T)+4+SI]", "More than one number in address: [OFFSET(T)+4+SI]",
-       "Undefinied label: 4+SI"},
-      {"[OFFSET(T)+SI+4]", "More than one number in address: [OFFSET(T)+SI+4]",
-       "More than one number in address: [0200+SI+4]"},
-      {"BYTE [OFFSET(T)+BX+4]", "More than one number in address: BYTE [OFFSET(T)+BX+4]",
-       "More than one number in address: BYTE [0200+BX+4]"},
-      {"[BX+OFFSET(T)+4]", "More than one number in address: [BX+OFFSET(T)+4]",
-       "More than one number in address: [BX+OFFSET(T)+4]"},
-      // Only a "+" or "-" term follows the ")".
-      {"[OFFSET(T)/2]", "Only + or - may follow OFFSET(NAME): [OFFSET(T)/2]",
-       "Only + or - may follow OFFSET(NAME): OFFSET(T)/2"},
-      {"[BX+OFFSET(T)*2]", "Only + or - may follow OFFSET(NAME): [BX+OFFSET(T)*2]",
-       "Only + or - may follow OFFSET(NAME): [BX+OFFSET(T)*2]"},
+      // After the ")" stands an operator.
+      {"[OFFSET(T) 2]", "Only an operator may follow OFFSET(NAME): [OFFSET(T) 2]",
+       "Only an operator may follow OFFSET(NAME): [OFFSET(T) 2]"},
+      {"[BX+OFFSET(T)2]", "Only an operator may follow OFFSET(NAME): [BX+OFFSET(T)2]",
+       "Only an operator may follow OFFSET(NAME): [BX+OFFSET(T)2]"},
       {"[OFFSET(E)+SI]", "", "Undefined label"},
       {"[BX+OFFSET(E)]", "", "Undefined label"},
       {"[BX+OFFSET(NONE)]", "", "Undefined label"},

@@ -70,8 +70,8 @@ TEST_F(SelectForm, OperandsNotUsed) {
       {"NOP ,", "Operand not used: nothing after the comma", 3},
       {"L: RET ,", "Operand not used: nothing after the comma", 2},
       {"AAM , ; base", "Operand not used: nothing after the comma", 3},
-      // The prefixes keep their own message.
-      {"REP MOVSB", "Prefix REP stands on its own line, before the instruction", 3},
+      // An instruction after a prefix keeps its checks.
+      {"REP MOVSB ,", "Operand not used: nothing after the comma", 3},
   };
   ExpectCases(kRows);
 }

@@ -92,9 +92,11 @@ TEST_F(OptionsTest, CommandLineMistakesAreRefusedWithExitCode1) {
       {{"-DX=  ", "T.ASM"}, "The option -D needs NAME=TEXT"},    // blanks and a comment
       {{"-DX=;ONE", "T.ASM"}, "The option -D needs NAME=TEXT"},  // are no text
       {{"-DX='A", "T.ASM"}, "The text of -D X='A has a quote without its partner"},
-      {{"-DLONGERNAME=1", "T.ASM"}, "The name of -D LONGERNAME=1 is longer than 8 characters"},
-      {{"-DX=12345678901234567", "T.ASM"},
-       "The text of -D X=12345678901234567 is longer than 16 characters"},
+      {{"-DNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNN=1", "T.ASM"},
+       "The name of -D NNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNN=1 is longer than 31 characters"},
+      {{"-DX=11111111111111111111111111111111111111111111111111111111111111111", "T.ASM"},
+       "The text of -D X=11111111111111111111111111111111111111111111111111111111111111111 "
+       "is longer than 64 characters"},
       {{"-DX=1", "-Dx=2", "T.ASM"}, "The option -D defines X twice"},
       {{"-w", "T.ASM", "-w"}, "The option -w is given twice"},
       {{"T.ASM", "-oA", "-o", "B"}, "The option -o is given twice"},

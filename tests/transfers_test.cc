@@ -98,6 +98,20 @@ TEST_F(EncodeFarTransfer, DirectAndThroughMemory) {
   ExpectRows(kRows);
 }
 
+// Brackets without a size word hold a far pointer: FF /3 and FF /5, with any
+// memory operand.
+TEST_F(EncodeFarTransfer, ThroughAFarPointer) {
+  constexpr EncodeCase kRows[] = {
+      {"CALLF [0200]", "FF 1E 00 02"},
+      {"JMPF [0200]", "FF 2E 00 02"},
+      {"JMPF [BX]", "FF 2F"},
+      {"CALLF [BP+SI+10]", "FF 5A 10"},
+      {"JMPF [CS:VEC]\nVEC DW 0 0", "2E FF 2E 05 01 00 00 00 00"},
+      {"CALLF [OFFSET(VEC)+4]\nVEC DW 0 0", "FF 1E 08 01 00 00 00 00"},
+  };
+  ExpectRows(kRows);
+}
+
 TEST_F(EncodeFarTransfer, OperandsWithoutForm) {
   // A direct target needs a colon after its first character, in both passes.
   constexpr EncodeCase kRows[] = {
@@ -105,10 +119,6 @@ TEST_F(EncodeFarTransfer, OperandsWithoutForm) {
       {"L: JMPF 1234", "error: Far target must read SEGMENT:OFFSET"},
       {"L: CALLF L", "error: Far target must read SEGMENT:OFFSET"},
       {"CALLF :100", "error: Far target must read SEGMENT:OFFSET"},
-      // Brackets without a size word: the memory form, which reads a word.
-      {"CALLF [0200]", "error: Far transfer through memory takes a WORD operand: [0200]"},
-      {"L: JMPF [0200]", "error: Far transfer through memory takes a WORD operand: [0200]"},
-      {"L: JMPF [BX]", "error: Far transfer through memory takes a direct address: [BX]"},
       {"CALLF", "error: Far target must read SEGMENT:OFFSET"},
       {"CALLF WORD 0200", "error: Memory operand not in brackets: WORD 0200"},
       {"L: JMPF BYTE 0200", "error: Memory operand not in brackets: BYTE 0200"},

@@ -12,7 +12,6 @@
 
 ;;; Code:
 
-(require 'cl-lib)
 (require 'compile)
 
 (defgroup kestral nil "Sources of the kestral 8086 assembler." :group 'languages)
@@ -38,7 +37,8 @@
   "The data directives and EQU; DS is a directive only when an operand follows it.")
 
 (defconst kestral-prefixes '("LOCK" "REP" "REPZ" "REPE" "REPNZ" "REPNE")
-  "The prefixes, which stand on a line of their own; the segment prefixes are ES: CS: SS: DS:.")
+  "The prefixes, before the instruction on its line or on a line of their own;
+the segment prefixes are ES: CS: SS: DS:, also inside the brackets ([ES:BX]).")
 
 (defconst kestral-unsupported '("ESC")
   "The 8086 word that kestral does not encode: it stops the run.")
@@ -52,19 +52,8 @@
 (defun kestral--words (words)
   (concat "\\_<" (regexp-opt words t) "\\_>"))
 
-(defun kestral--unpaired-quote-comment (limit)
-  "Finds a comment holding an odd number of quotes before LIMIT: it stops the run."
-  (let (found)
-    (while (and (not found) (re-search-forward ";.*$" limit t))
-      (let ((start (match-beginning 0)))
-        (when (and (eq (nth 8 (save-excursion (syntax-ppss (1+ start)))) start)
-                   (= (% (cl-count ?' (match-string 0)) 2) 1))
-          (setq found t))))
-    found))
-
 (defconst kestral-font-lock-keywords
-  `((kestral--unpaired-quote-comment 0 font-lock-warning-face t)
-    ("^-$" . font-lock-preprocessor-face)
+  `(("^-$" . font-lock-preprocessor-face)
     (,(kestral--words kestral-unsupported) . font-lock-warning-face)
     (,(kestral--words kestral-mnemonics) . font-lock-keyword-face)
     (,(kestral--words kestral-directives) . font-lock-preprocessor-face)
@@ -75,7 +64,11 @@
     (,(kestral--words kestral-sizes) . font-lock-type-face)
     ("\\_<OFFSET\\_>" . font-lock-builtin-face)
     ("^[ \t]*\\([^- \t\n;':][^ \t\n;':]*:?\\)" 1 font-lock-function-name-face)
-    ("-?\\_<[0-9A-Fa-f]+\\_>" . font-lock-constant-face))
+    ("-?\\_<[0-9A-Fa-f]+\\_>" . font-lock-constant-face)
+    ;; 0x1F and 1FH as other assemblers write them, and $, the statement's address.
+    ("\\_<0[xX][0-9A-Fa-f]+\\_>" . font-lock-constant-face)
+    ("\\_<[0-9][0-9A-Fa-f]*[hH]\\_>" . font-lock-constant-face)
+    ("\\_<\\$\\_>" . font-lock-constant-face))
   "What is shown in a KESTRAL source; a word that is no mnemonic first on its line is a label.")
 
 (defvar kestral-mode-syntax-table
@@ -87,7 +80,8 @@
     (dolist (c '(?_ ?$ ?? ?@ ?.)) (modify-syntax-entry c "_" table))
     (dolist (c '(?+ ?- ?* ?, ?: ?\[ ?\] ?\( ?\))) (modify-syntax-entry c "." table))
     table)
-  "A semicolon starts a comment to the line's end; single quotes enclose a string.")
+  "The first semicolon outside quotes starts a comment to the line's end, an
+apostrophe in it included; single quotes enclose a string.")
 
 ;; kestral -Xgnu: FILE:LINE: error: MESSAGE, and warnings and notes the same
 ;; way; before a line is read, FILE: error: MESSAGE.

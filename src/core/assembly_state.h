@@ -72,6 +72,10 @@ struct StatementSpans {
   TextSpan mnemonic;
   TextSpan first;   // the destination, before the comma
   TextSpan second;  // the source, after the comma
+  /// The prefix bytes before the mnemonic (REP MOVSB), in the order written;
+  /// a statement that has them is kept among the wide ones.
+  std::uint8_t prefix_count = 0;
+  std::array<std::uint8_t, 4> prefixes{};
 };
 
 /// A statement as its line's split gives it: the length of its text (comment
@@ -146,6 +150,7 @@ struct AssemblyState {
   std::string SourceName;
   std::uint16_t Origin = 0x0100;
   std::uint16_t LocationCounter = 0;  // arithmetic on it wraps at 10000h
+  std::uint16_t StatementAddress = 0;  // $: where the current statement's first byte goes
   std::int64_t LineNumber = 0;
   int Pass = 0;
   bool ListingEnabled = false;
@@ -169,6 +174,10 @@ struct AssemblyState {
   /// The mnemonic's row in its class's table (AluTable, OneByteTable and the
   /// like), as the line reader found it; nullptr for a class without a table.
   const WordByteRow* MnemonicRow = nullptr;
+  /// The prefix bytes written before the statement's own: REP, LOCK and
+  /// segment overrides on its line (REP MOVSB) or in its operand ([ES:BX]).
+  std::array<std::uint8_t, 4> Prefixes{};
+  std::uint8_t PrefixCount = 0;
   OperandKind FirstKind = OperandKind::Immediate;
   OperandKind SecondKind = OperandKind::Immediate;
   std::uint16_t Displacement = 0;

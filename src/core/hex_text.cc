@@ -53,6 +53,13 @@ std::string HexWord(std::uint16_t value) {
   return std::string(text, 4);
 }
 
+bool IsPlainNumber(std::string_view text) {
+  for (std::size_t i = !text.empty() && text[0] == '-' ? 1 : 0; i < text.size(); ++i) {
+    if (kDigitValues[static_cast<unsigned char>(text[i])] == kNoDigit) return false;
+  }
+  return true;
+}
+
 std::uint16_t ReadHexDigits(std::string_view text, std::uint16_t mask) {
   bool negative = !text.empty() && text[0] == '-';
   unsigned value = 0;

@@ -17,6 +17,10 @@ std::string HexByte(std::uint8_t value);
 /// Four upper-case hexadecimal digits, most significant first.
 std::string HexWord(std::uint16_t value);
 
+/// True when `text` is a number as ReadHexDigits takes it: an optional "-"
+/// and digits 0-9 and A-F only (none is a zero).
+bool IsPlainNumber(std::string_view text);
+
 /// The value of `text` as digits 0-9 and A-F, optionally after a "-", which
 /// makes the two's complement; `mask` (FFFFh or FFh) is applied as each digit
 /// comes in, so leading digits beyond four (or two) are dropped. Stops with

@@ -9,7 +9,9 @@
 #include <cstring>
 #include <new>
 #include <stdexcept>
+#include <string>
 
+#include "core/errors.h"
 
 namespace kestral {
 namespace {
@@ -20,6 +22,7 @@ namespace {
 constexpr std::size_t kFetchAhead = 8;
 
 std::uint64_t EntryWord(const LabelEntry& entry) {
+  if (entry.HasLongName()) return NameKey(entry.Name());
   std::uint64_t packed;
   std::memcpy(&packed, entry.name, sizeof packed);
   return packed;
@@ -34,13 +37,14 @@ std::uint64_t HashName(std::uint64_t packed, std::size_t length) {
   return h ^ (h >> 31);
 }
 
-std::uint64_t HashName(std::string_view name) { return HashName(PackName(name), name.size()); }
+std::uint64_t HashName(std::string_view name) { return HashName(NameKey(name), name.size()); }
 
 std::uint64_t HashEntry(const LabelEntry& entry) {
   return HashName(EntryWord(entry), entry.name_length);
 }
 
 bool Names(const LabelEntry& entry, std::string_view name) {
+  if (entry.HasLongName()) return entry.Name() == name;
   return entry.name_length == name.size() && EntryWord(entry) == PackName(name);
 }
 
@@ -60,8 +64,19 @@ void LabelTable::NameShapes::Add(std::string_view name) {
 
 const LabelTable::IndexSlot* LabelTable::Probe(std::string_view name, std::uint64_t hash) const {
   std::size_t mask = index_.size() - 1;
-  const std::uint64_t packed = PackName(name);
   const auto tag = static_cast<std::uint16_t>(hash);
+  if (name.size() > kPackedNameLength) {
+    // A long name is compared whole.
+    for (std::size_t slot = hash >> index_shift_;; slot = (slot + 1) & mask) {
+      const IndexSlot& s = index_[slot];
+      if (s.at < 0) return nullptr;
+      if (s.tag == tag && s.length == name.size() &&
+          entries_[static_cast<std::size_t>(s.at)].Name() == name) {
+        return &s;
+      }
+    }
+  }
+  const std::uint64_t packed = PackName(name);
   for (std::size_t slot = hash >> index_shift_;; slot = (slot + 1) & mask) {
     const IndexSlot& s = index_[slot];
     if (s.at < 0) return nullptr;
@@ -79,26 +94,64 @@ const LabelTable::IndexSlot* LabelTable::FirstSlot(std::string_view name) const 
 int LabelTable::FindInIndex(std::string_view name, LabelKind* kind) const {
   const IndexSlot* slot = Probe(name, HashName(name));
   if (slot == nullptr) return -1;
+  if (!next_same_.empty() && next_same_[static_cast<std::size_t>(slot->at)] >= 0) {
+    const int at = ChooseLocal(slot->at, name, /*stop=*/true);
+    if (kind != nullptr) *kind = entries_[static_cast<std::size_t>(at)].kind;
+    return at;
+  }
   if (kind != nullptr) *kind = slot->kind;
   return slot->at;
 }
 
-LabelEntry* LabelTable::LookUpLineLabel(std::string_view name) {
-  std::size_t guess = line_cursor_;
-  if (guess < entries_.size() && Names(entries_[guess], name)) {
-    line_cursor_ = guess + 1;
-    return &entries_[guess];
+int LabelTable::ChooseLocal(int first, std::string_view name, bool stop) const {
+  for (int at = first; at >= 0; at = next_same_[static_cast<std::size_t>(at)]) {
+    if (scope_of_[static_cast<std::size_t>(at)] == scope_) return at;
   }
-  int at = Find(name);
-  if (at >= 0) line_cursor_ = static_cast<std::size_t>(at) + 1;
-  return EntryAt(at);
+  if (!stop) return -1;
+  ReportError("The local label " + std::string(name) +
+              " stands under more than one label, and this statement under none of them");
+}
+
+bool LabelTable::HoldsHere(std::string_view name) const {
+  if (!shapes_.MayHold(name)) return false;
+  const IndexSlot* slot = Probe(name, HashName(name));
+  if (slot == nullptr) return false;
+  if (!IsLocalName(name)) return true;
+  for (int at = slot->at; at >= 0;
+       at = next_same_.empty() ? -1 : next_same_[static_cast<std::size_t>(at)]) {
+    const int scope = scope_of_.empty() ? -1 : scope_of_[static_cast<std::size_t>(at)];
+    if (scope == scope_) return true;
+  }
+  return false;
+}
+
+LabelEntry* LabelTable::LookUpLineLabel(std::string_view name) {
+  std::size_t at = line_cursor_;
+  // The line's label may have been looked up already, before its operands.
+  if (at > 0 && at - 1 < entries_.size() && Names(entries_[at - 1], name)) --at;
+  if (at >= entries_.size() || !Names(entries_[at], name)) {
+    const int found = Find(name);
+    if (found < 0) return nullptr;
+    at = static_cast<std::size_t>(found);
+  }
+  line_cursor_ = at + 1;
+  if (!IsLocalName(name) && entries_[at].kind != LabelKind::EquateLabel) {
+    scope_ = static_cast<int>(at);
+  }
+  return &entries_[at];
 }
 
 // The entry named `name` when it is an equate, or -1.
 int LabelTable::FindEquate(std::string_view name) const {
   if (!equate_shapes_.MayHold(name)) return -1;
   const IndexSlot* slot = Probe(name, HashName(name));
-  return slot != nullptr && slot->kind == LabelKind::EquateLabel ? slot->at : -1;
+  if (slot == nullptr) return -1;
+  int at = slot->at;
+  if (!next_same_.empty() && next_same_[static_cast<std::size_t>(at)] >= 0) {
+    at = ChooseLocal(at, name, /*stop=*/false);
+    if (at < 0) return -1;
+  }
+  return entries_[static_cast<std::size_t>(at)].kind == LabelKind::EquateLabel ? at : -1;
 }
 
 bool LabelTable::Holds(std::string_view name) const {
@@ -126,13 +179,21 @@ void LabelTable::Grow() {
     if (i + kFetchAhead < entries_.size()) {
       __builtin_prefetch(&index_[HashEntry(entries_[i + kFetchAhead]) >> index_shift_], 1);
     }
+    // A local name defined again is found through the chain of its first entry.
+    const std::string_view name = entries_[i].Name();
+    if (IsLocalName(name) && Probe(name, HashName(name)) != nullptr) continue;
     Insert(i, HashEntry(entries_[i]));
   }
 }
 
 int LabelTable::Append(std::string_view name, LabelKind kind, std::string_view equate_text) {
   LabelEntry entry;
-  std::memcpy(entry.name, name.data(), name.size());
+  if (name.size() > kPackedNameLength) {
+    const char* kept = long_names_.emplace_back(name).data();
+    std::memcpy(entry.name, &kept, sizeof kept);
+  } else {
+    std::memcpy(entry.name, name.data(), name.size());
+  }
   entry.name_length = static_cast<std::uint8_t>(name.size());
   entry.kind = kind;
   if (kind == LabelKind::EquateLabel) {
@@ -141,16 +202,38 @@ int LabelTable::Append(std::string_view name, LabelKind kind, std::string_view e
     equate_texts_.insert(equate_texts_.end(), sizeof(std::int32_t), 0);
     equate_texts_.insert(equate_texts_.end(), equate_text.begin(), equate_text.end());
   }
+  const int at = static_cast<int>(entries_.size());
+  const bool local = IsLocalName(name);
+  // From the first local label on, every entry notes the label it stands under.
+  if (local && scope_of_.empty()) {
+    scope_of_.assign(entries_.size(), -1);
+    next_same_.assign(entries_.size(), -1);
+  }
+  if (!scope_of_.empty()) {
+    scope_of_.push_back(scope_);
+    next_same_.push_back(-1);
+  }
+  const IndexSlot* same =
+      local && shapes_.MayHold(name) && !index_.empty() ? Probe(name, HashName(name)) : nullptr;
+  const int first_same = same != nullptr ? same->at : -1;
   entries_.push_back(entry);
-  if ((entries_.size() + 1) * 8 > index_.size() * 7) {
+  if (first_same >= 0) {
+    // The same local name under another label: chained to the entries before it.
+    int last = first_same;
+    while (next_same_[static_cast<std::size_t>(last)] >= 0) {
+      last = next_same_[static_cast<std::size_t>(last)];
+    }
+    next_same_[static_cast<std::size_t>(last)] = at;
+  } else if ((entries_.size() + 1) * 8 > index_.size() * 7) {
     Grow();
   } else {
     Insert(entries_.size() - 1, HashName(name));
   }
   shapes_.Add(name);
   if (kind == LabelKind::EquateLabel) equate_shapes_.Add(name);
+  if (!local && kind != LabelKind::EquateLabel) scope_ = at;
   chains_known_ = false;
-  return static_cast<int>(entries_.size() - 1);
+  return at;
 }
 
 std::string_view LabelTable::FollowEquates(std::string_view text) {
@@ -198,6 +281,10 @@ void LabelTable::Clear() {
   shapes_.Clear();
   equate_shapes_.Clear();
   line_cursor_ = 0;
+  long_names_.clear();
+  scope_of_.clear();
+  next_same_.clear();
+  scope_ = -1;
   chains_known_ = false;
 }
 

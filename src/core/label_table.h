@@ -2,11 +2,15 @@
 // its kind, its address and, for an equate, its text. Lookups by name go through
 // a hash index kept beside the list, so they cost the same for 10 labels and
 // 300,000, and give exactly what a walk of the list from its head would give.
+// A local label (.LOOP) may be defined again under each label that does not
+// start with a dot; its entries are chained, and a reference takes the one
+// under the label it stands under, or the only one.
 #pragma once
 
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -21,18 +25,27 @@ enum class LabelKind : std::uint8_t {
   WordData = 4,
 };
 
-inline constexpr std::size_t kLabelNameLimit = 8;
-inline constexpr std::size_t kEquateTextLimit = 16;
+inline constexpr std::size_t kPackedNameLength = 8;  // a name that fits in one word
+inline constexpr std::size_t kLabelNameLimit = 31;
+inline constexpr std::size_t kEquateTextLimit = 64;
 
 struct LabelEntry {
-  char name[kLabelNameLimit] = {};
+  // The name when it fits; for a longer one, where the table keeps it.
+  char name[kPackedNameLength] = {};
   std::uint8_t name_length = 0;
   LabelKind kind = LabelKind::CodeLabel;
   std::uint16_t address = 0;  // 0000h until placed; never placed for an equate
   std::uint32_t equate = 0;   // where the equate text is kept, for an EquateLabel
 
-  std::string_view Name() const { return {name, name_length}; }
+  bool HasLongName() const { return name_length > kPackedNameLength; }
+  std::string_view Name() const {
+    if (!HasLongName()) return {name, name_length};
+    const char* kept;
+    std::memcpy(&kept, name, sizeof kept);
+    return {kept, name_length};
+  }
 };
+static_assert(sizeof(const char*) <= kPackedNameLength && sizeof(LabelEntry) == 16);
 
 /// A name of up to 8 characters as one word, the first character lowest; the
 /// bytes past the name are zero, as in a LabelEntry.
@@ -54,7 +67,20 @@ constexpr std::uint64_t PackName(std::string_view name) {
   return packed;
 }
 
-/// The labels in list order. Names are unique and at most 8 characters long.
+/// The word a name is looked up by: the name itself when it fits in 8
+/// characters, a hash of it when it is longer.
+constexpr std::uint64_t NameKey(std::string_view name) {
+  if (name.size() <= kPackedNameLength) return PackName(name);
+  std::uint64_t hash = 0xCBF29CE484222325ull;
+  for (char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001B3ull;
+  return hash;
+}
+
+/// True for the name of a local label: .LOOP.
+constexpr bool IsLocalName(std::string_view name) { return !name.empty() && name[0] == '.'; }
+
+/// The labels in list order. Names are at most 31 characters long and
+/// unique, but for local names under different labels.
 class LabelTable {
  public:
   bool Empty() const { return entries_.empty(); }
@@ -89,10 +115,24 @@ class LabelTable {
   }
   /// The same as Lookup, trying first the entry after the one it gave last: the
   /// labels of the lines come in every pass in the order pass 1 added them.
+  /// A label that does not start with a dot and is no equate becomes the one
+  /// local labels stand under.
   LabelEntry* LookUpLineLabel(std::string_view name);
-  /// Appends an entry; `name` must be new and at most 8 characters long, an
-  /// equate text at most 255.
+  /// Appends an entry, under the label local labels stand under now; `name`
+  /// must be new there (HoldsHere) and at most 31 characters long, an equate
+  /// text at most 255.
   int Append(std::string_view name, LabelKind kind, std::string_view equate_text);
+  /// True when `name` is already defined where it would be appended now: a
+  /// local name under the current label, any other name anywhere.
+  bool HoldsHere(std::string_view name) const;
+  /// Each pass starts outside every label, as pass 1 did, and meets the line
+  /// labels from the first on.
+  void BeginPass() {
+    scope_ = -1;
+    line_cursor_ = 0;
+  }
+  /// True once a local label (.NAME) is defined.
+  bool HasLocalLabels() const { return !next_same_.empty(); }
   std::string_view EquateText(const LabelEntry& entry) const {
     const char* kept = equate_texts_.data() + entry.equate;
     return {kept + kEquateTextAt, static_cast<unsigned char>(*kept)};
@@ -129,7 +169,7 @@ class LabelTable {
     /// the same compare that finds an empty one.
     bool MayHold(std::string_view name) const {
       const std::size_t length = name.size();
-      // Lengths 0 and past 8 in one unsigned compare; an empty text is asked
+      // Lengths 0 and past 31 in one unsigned compare; an empty text is asked
       // about as character 0 at both ends.
       if (length - 1 >= kLabelNameLimit) return length == 0 && (first_[0][0] & last_[0][0]) != 0;
       return (first_[length][static_cast<unsigned char>(name[0])] &
@@ -137,7 +177,7 @@ class LabelTable {
     }
 
    private:
-    static constexpr std::size_t kRows = kLabelNameLimit + 1;  // lengths 0 to 8
+    static constexpr std::size_t kRows = kLabelNameLimit + 1;  // lengths 0 to 31
     // By length, a flag per character: a byte each, so that a test is two loads.
     std::uint8_t first_[kRows][256] = {};
     std::uint8_t last_[kRows][256] = {};
@@ -155,6 +195,10 @@ class LabelTable {
   static_assert(sizeof(IndexSlot) == 8);
 
   int FindInIndex(std::string_view name, LabelKind* kind) const;
+  /// Of the entries named like the local label at `first`, the one under the
+  /// current label, or the only one; stops the run when that is not one.
+  /// (With `stop` false it gives -1 there instead.)
+  int ChooseLocal(int first, std::string_view name, bool stop) const;
   LabelEntry* EntryAt(int at) { return at < 0 ? nullptr : &entries_[static_cast<std::size_t>(at)]; }
   const IndexSlot* FirstSlot(std::string_view name) const;
   std::string_view FollowEquates(std::string_view text);
@@ -178,6 +222,12 @@ class LabelTable {
   NameShapes equate_shapes_;      // of the equates' names
   bool chains_known_ = false;
   std::size_t line_cursor_ = 0;  // where LookUpLineLabel looks first
+  std::deque<std::string> long_names_;  // the names longer than a word, which never move
+  // Per entry, from the first local label on: the label it stands under, and
+  // the next entry of the same local name (-1 for none).
+  std::vector<std::int32_t> scope_of_;
+  std::vector<std::int32_t> next_same_;
+  int scope_ = -1;  // the last label read that does not start with a dot and is no equate
 };
 
 }  // namespace kestral

@@ -111,6 +111,18 @@ static_assert(std::size(LoadPointerTable) == 3);
 static_assert(std::size(StackRegisterNames) == 12);
 static_assert(std::size(MnemonicList) == 129);
 
+/// The segment override byte of a segment register's number: 26h + 8 * number.
+constexpr std::uint8_t SegmentOverrideByte(int number) {
+  return static_cast<std::uint8_t>(0x26 + 8 * number);
+}
+
+/// True for the bytes of OneByteTable that are prefixes: the segment
+/// overrides, LOCK, REPNZ and REPZ.
+constexpr bool IsPrefixByte(std::uint8_t byte) {
+  return byte == 0x26 || byte == 0x2E || byte == 0x36 || byte == 0x3E || byte == 0xF0 ||
+         byte == 0xF2 || byte == 0xF3;
+}
+
 template <std::size_t N>
 constexpr bool NoWordTwice(const WordByteRow (&rows)[N]) {
   for (std::size_t i = 0; i < N; ++i)

@@ -34,57 +34,9 @@ bool IsHexDigits(std::string_view text) {
   return true;
 }
 
-std::string LabelInBrackets(const Stop& s) {
-  if (!state.Labels.Holds(s.named) || state.Fields.LineText.find('[') == std::string_view::npos) {
-    return "";
-  }
-  const std::string name(s.named);
-  return name + " is a label: write " + name + " for the memory at its address, OFFSET(" + name +
-         ") for the address; brackets hold registers and numbers";
-}
-
-std::string NumberWithSuffix(const Stop& s) {
-  const std::string_view sign = s.named.starts_with('-') ? "-" : "";
-  std::string_view digits = s.named.substr(sign.size());
-  if (digits.size() > 1 && digits.ends_with('H') &&
-      IsHexDigits(digits.substr(0, digits.size() - 1))) {
-    digits.remove_suffix(1);
-  } else if (digits.size() > 2 && digits.starts_with("0X") && IsHexDigits(digits.substr(2))) {
-    digits.remove_prefix(2);
-  } else {
-    return "";
-  }
-  return "numbers are hexadecimal and carry no prefix or suffix: write " + std::string(sign) +
-         std::string(digits) + " for " + std::string(s.named);
-}
-
 std::string DoubleQuotes(const Stop& s) {
   if (!s.named.starts_with('"')) return "";
   return "strings and characters stand in single quotes: 'A', not \"A\"";
-}
-
-// Blanks inside an address or beside a sign ("BX + 2", "[ SI ]"); a blank
-// between two words (OFFSET MSG) or in quotes is another mistake.
-std::string BlankInOperand(const Stop& s) {
-  const std::string_view text = s.named;
-  if (text.find(' ') == std::string_view::npos || text.find('\'') != std::string_view::npos) {
-    return "";
-  }
-  std::string joined;
-  for (std::size_t at = 0; at < text.size(); ++at) {
-    if (text[at] != ' ') {
-      joined += text[at];
-      continue;
-    }
-    const std::size_t before = text.find_last_not_of(' ', at);
-    const std::size_t after = text.find_first_not_of(' ', at);
-    // The text's ends stand beside its brackets.
-    const auto is_one_of = [&text](std::size_t i, std::string_view set) {
-      return i == std::string_view::npos || set.find(text[i]) != std::string_view::npos;
-    };
-    if (!is_one_of(before, "+-[") && !is_one_of(after, "+-]")) return "";
-  }
-  return "an operand holds no blanks: write " + joined + " for " + std::string(s.named);
 }
 
 std::string MisspeltMnemonic(const Stop& s) {
@@ -118,10 +70,6 @@ std::string ShiftCount(const Stop&) {
   const LineFields& f = state.Fields;
   return "the 8086 shifts by 1 or by CL: MOV CL," + f.SecondOperand + " then " +
          std::string(f.Mnemonic) + " " + f.FirstOperand + ",CL";
-}
-
-std::string FarThroughWord(const Stop& s) {
-  return "write " + std::string(state.Fields.Mnemonic) + " WORD " + std::string(s.named);
 }
 
 // A bracketed operand beside a number, without BYTE or WORD to give the size.
@@ -173,22 +121,18 @@ constexpr HintRow kHintList[] = {
     {"",         "SHORT",   nullptr, "the short jump is JMPS NAME; JMP is always the near jump"},
     {kUndefined, "OFFSET",  nullptr, "the address of a label is OFFSET(NAME), in parentheses"},
     {kUndefined, "NEAR",    nullptr, "JMP and CALL are always near: leave NEAR out"},
-    {kUndefined, "FAR",     nullptr, "the far jump and call are JMPF and CALLF: JMPF 1234:0100, CALLF WORD [0200]"},
-    {kUndefined, "",        LabelInBrackets,  ""},
-    {kUndefined, "",        NumberWithSuffix, ""},
-    {kUndefined, "",        BlankInOperand,   ""},
+    {kUndefined, "FAR",     nullptr, "the far jump and call are JMPF and CALLF: JMPF 1234:0100, CALLF [0200] through a far pointer"},
     {kUndefined, "",        DoubleQuotes,     ""},
     {kUnknown,   "",        LaterInstruction, ""},
     {kUnknown,   "",        MisspeltMnemonic, ""},
     {kUnknown,   "",        MisspeltInstruction, ""},
     {"Source should be one", "", ShiftCount, ""},
-    {"Far transfer through memory takes a WORD operand: ", "", FarThroughWord, ""},
     {"Can't create code",    "", SizeWord, ""},
     {"Illigal combination",  "", SizeWord, ""},
     {"Duplicate label",      "", DefinedOnCommandLine, ""},
 };
 // clang-format on
-static_assert(std::size(kHintList) == 28);
+static_assert(std::size(kHintList) == 24);
 
 std::vector<std::string_view> WordsOf(std::string_view text) {
   std::vector<std::string_view> words;

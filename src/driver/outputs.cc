@@ -165,8 +165,9 @@ void WriteMapFile() {
            std::string(entry->Name()) + "\n";
   }
   for (const LabelEntry* entry : equates) {
+    // The names stand in a column of 8, or as long as the name is.
     std::string name(entry->Name());
-    name.resize(kLabelNameLimit, ' ');
+    if (name.size() < kPackedNameLength) name.resize(kPackedNameLength, ' ');
     map += "     equ  " + name + " " + std::string(state.Labels.EquateText(*entry)) + "\n";
   }
   WriteWhole(state.MapFile, map);

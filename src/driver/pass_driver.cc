@@ -55,10 +55,10 @@ std::string DefineEquates(const std::vector<std::string>& defines) {
     const std::string text = UpperCaseOutsideQuotes(EquateTextOf(given));
     if (text.empty()) return "The option -D needs NAME=TEXT";
     if (name.size() > kLabelNameLimit) {
-      return "The name of -D " + define + " is longer than 8 characters";
+      return "The name of -D " + define + " is longer than 31 characters";
     }
     if (text.size() > kEquateTextLimit) {
-      return "The text of -D " + define + " is longer than 16 characters";
+      return "The text of -D " + define + " is longer than 64 characters";
     }
     if (state.Labels.Holds(name)) return "The option -D defines " + name + " twice";
     state.Labels.Append(name, LabelKind::EquateLabel, text);

@@ -89,7 +89,10 @@ void NextStatement(const Statement& statement, StatementPlace& place) {
   ++state.LineNumber;
   platform::ConsoleCounter(state.LineNumber);
   platform::CheckBreak();
+  state.StatementAddress = state.LocationCounter;
   LoadStatement(statement, place);
+  // The line's own label is the one its operands' local names stand under.
+  if (state.Labels.HasLocalLabels() && !state.Fields.Label.empty()) FindLineLabel();
   SubstituteOperandEquates();
   FinishOperands();
 }
@@ -131,6 +134,7 @@ void CollectLabels() {
 
 void LocateLabels() {
   state.Pass = 2;
+  state.Labels.BeginPass();
   platform::ConsoleStartCounter("Locating labels: ");
   state.LineNumber = 0;
   state.LocationCounter = state.Origin;
@@ -155,6 +159,7 @@ void LocateLabels() {
 
 void Assemble() {
   state.Pass = 3;
+  state.Labels.BeginPass();
   platform::ConsoleStartCounter("Assembling: ");
   state.LineNumber = 0;
   OpenOutputs();
@@ -182,6 +187,7 @@ void Assemble() {
 }
 
 void ReadStatement() {
+  state.StatementAddress = state.LocationCounter;
   ReadSourceLine();
   SubstituteOperandEquates();
   FinishOperands();

@@ -1,7 +1,8 @@
-// Items of DB and DW are separated by blanks; a comma outside quotes stops the
-// run. A quoted string gives one unit per character; "?" is a zero; an
-// OFFSET(NAME) item is the label's address; anything else is a number or an
-// equate.
+// Items of DB and DW are separated by blanks or commas outside quotes and
+// parentheses. A quoted string gives one unit per character, unless an
+// operator other than "-" follows it at once ('A'+1, an expression; 'A'-1 has
+// always been two items); "?" is a zero; an OFFSET(NAME) item is the label's
+// address; anything else is a number, an equate or an expression.
 #include "encoder/data_directives.h"
 
 #include <string>
@@ -20,9 +21,29 @@
 namespace kestral {
 namespace {
 
+// Where the plain item at `at` ends: at the next blank or comma outside quotes
+// and parentheses, or at the end.
+std::size_t ItemEnd(std::string_view operand, std::size_t at) {
+  int depth = 0;
+  for (; at < operand.size(); ++at) {
+    const char c = operand[at];
+    if (c == '\'') {
+      const std::size_t close = operand.find('\'', at + 1);
+      if (close == std::string_view::npos) ReportError("Illigal end of line");
+      at = close;
+    } else if (c == '(') {
+      ++depth;
+    } else if (c == ')') {
+      --depth;
+    } else if ((c == ' ' || c == ',') && depth <= 0) {
+      break;
+    }
+  }
+  return at;
+}
+
 // Calls `character(code)` for each character of a string and `item(text)` for
-// each plain item. A plain item ends at the next blank or at the end of the
-// operand; an empty operand is one empty item, which is a zero.
+// each plain item; an empty operand is one empty item, which is a zero.
 template <typename OnCharacter, typename OnItem>
 void ScanDataItems(std::string_view operand, OnCharacter character, OnItem item) {
   if (operand.empty()) {
@@ -31,34 +52,70 @@ void ScanDataItems(std::string_view operand, OnCharacter character, OnItem item)
   }
   std::size_t at = 0;
   while (at < operand.size()) {
+    if (operand[at] == ' ' || operand[at] == ',') {
+      ++at;  // consecutive blanks give empty items, which yield nothing
+      continue;
+    }
     if (operand[at] == '\'') {
       std::size_t close = operand.find('\'', at + 1);
       if (close == std::string_view::npos) ReportError("Illigal end of line");
-      for (std::size_t i = at + 1; i < close; ++i) {
-        character(static_cast<unsigned char>(operand[i]));
+      const char next = close + 1 < operand.size() ? operand[close + 1] : ' ';
+      if (next != '+' && next != '*' && next != '/') {
+        for (std::size_t i = at + 1; i < close; ++i) {
+          character(static_cast<unsigned char>(operand[i]));
+        }
+        at = close + 1;  // an item may follow the closing quote directly
+        continue;
       }
-      at = close + 1;  // an item may follow the closing quote directly
-      continue;
     }
-    std::size_t end = operand.find(' ', at);
-    if (end == std::string_view::npos) end = operand.size();
-    if (end > at) item(operand.substr(at, end - at));
-    at = end + 1;  // consecutive blanks give empty items, which yield nothing
+    const std::size_t end = ItemEnd(operand, at);
+    item(operand.substr(at, end - at));
+    at = end;
   }
+}
+
+// The items of DB and DW: after a comma, the second operand's text is more
+// items, as if the comma were a blank: DB 'AB',0D,0A. An item may not be
+// missing between two commas or after the last.
+std::string_view ItemsText(std::string_view first) {
+  const LineFields& f = state.Fields;
+  if (!f.HasComma) return first;
+  static std::string items;
+  items.assign(first).append(",").append(f.SecondOperand);
+  bool quoted = false;
+  bool empty = true;  // no item since the last comma
+  for (char c : items) {
+    if (c == '\'') quoted = !quoted;
+    if (!quoted && c == ',') {
+      if (empty) ReportError("An item is missing before a comma: " + items);
+      empty = true;
+    } else if (c != ' ' && c != '\t') {
+      empty = false;
+    }
+  }
+  if (empty) ReportError("An item is missing after the last comma: " + items);
+  return items;
+}
+
+// A DS count must be known in pass 2, where an OFFSET( term is a placeholder.
+std::uint16_t ZeroByteCount(std::string_view operand) {
+  bool uses_address = false;
+  const std::uint16_t count = ParseHexValue(operand, &uses_address);
+  if (uses_address) ReportError("DS count cannot be an OFFSET( term");
+  return count;
 }
 
 std::uint16_t ItemValue(std::string_view item) {
   if (item == "?") return 0;
-  if (BeginsWith(item, "OFFSET(")) return OffsetItemValue(item);
+  if (BeginsWith(item, "OFFSET(") && OffsetTermReadsAsBefore(item)) return OffsetItemValue(item);
   return ParseHexValue(item);
 }
 
-// A comma outside quotes ends the first operand, and the text after it would
-// be lost: DB 'Hello',0D,0A,'$' must not lose its end mark. The line's split
-// has found the comma, if there is one.
+// DS takes one count, and DBE and DWE one file name: the text after a comma
+// would be lost. The line's split has found the comma, if there is one.
 void RefuseComma() {
   const LineFields& f = state.Fields;
-  if (!f.HasComma) return;
+  if (!f.HasComma || f.Mnemonic == "DB" || f.Mnemonic == "DW") return;
   if (f.Mnemonic == "DBE" || f.Mnemonic == "DWE") {
     ReportError("A file name ends the statement: no comma after it");
   }
@@ -106,14 +163,14 @@ std::uint16_t DataLength(Tail tail, std::string_view operand) {
   if (tail == Tail::kDataBytes || tail == Tail::kDataWords) {
     std::uint16_t units = 0;
     ScanDataItems(
-        operand, [&](unsigned char) { ++units; },
+        ItemsText(operand), [&](unsigned char) { ++units; },
         [&](std::string_view item) {
           if (BeginsWith(item, "OFFSET(")) CheckOffsetItem(item);
           ++units;
         });
     return static_cast<std::uint16_t>(tail == Tail::kDataWords ? 2 * units : units);
   }
-  if (tail == Tail::kZeroBytes) return ParseHexValue(operand);
+  if (tail == Tail::kZeroBytes) return ZeroByteCount(operand);
   // DBE, DWE: the size of the file, in bytes
   const std::string name = IncludeFileName(operand);
   state.IncludeName = name;
@@ -133,14 +190,14 @@ std::uint16_t DataLength(Tail tail, std::string_view operand) {
 void EmitData(Tail tail, std::string_view operand) {
   if (tail == Tail::kDataBytes) {
     ScanDataItems(
-        operand, [](unsigned char code) { EmitByte(code); },
+        ItemsText(operand), [](unsigned char code) { EmitByte(code); },
         [](std::string_view item) { EmitByte(ByteToWrite(ItemValue(item), item)); });
   } else if (tail == Tail::kDataWords) {
     ScanDataItems(
-        operand, [](unsigned char code) { EmitWord(code); },
+        ItemsText(operand), [](unsigned char code) { EmitWord(code); },
         [](std::string_view item) { EmitWord(ItemValue(item)); });
   } else if (tail == Tail::kZeroBytes) {
-    for (std::uint16_t n = ParseHexValue(operand); n > 0; --n) EmitByte(0x00);
+    for (std::uint16_t n = ZeroByteCount(operand); n > 0; --n) EmitByte(0x00);
   } else {
     // DBE and DWE both emit the file's bytes unchanged.
     const std::string name = IncludeFileName(operand);

@@ -22,19 +22,6 @@ void RefuseNonWordDestination() {
 
 void RefuseBytePush() { ReportError("Cannot push registerbytes"); }
 
-// A prefix (ES: CS: SS: DS: LOCK REP REPZ REPE REPNZ REPNE) stands on its
-// own line, before the instruction it modifies.
-void RefusePrefixOperand() {
-  static constexpr std::string_view kPrefixes[] = {
-      "ES:", "CS:", "SS:", "DS:", "LOCK", "REP", "REPZ", "REPE", "REPNZ", "REPNE"};
-  const LineFields& f = state.Fields;
-  if (FindWord(kPrefixes, f.Mnemonic) < 0) return;
-  if (!f.FirstOperand.empty() || !f.SecondOperand.empty()) {
-    ReportError("Prefix " + std::string(f.Mnemonic) +
-                " stands on its own line, before the instruction");
-  }
-}
-
 // A memory operand as PUSH and POP take it: bracketed, or behind "BYTE " or "WORD ".
 bool IsStackMemory() {
   std::string_view first = state.Fields.FirstOperand;
@@ -53,7 +40,6 @@ Form SelectAsciiAdjust() {
 }
 
 Form SelectOneByte() {
-  RefusePrefixOperand();
   RefuseOperandsPast(0);
   const WordByteRow* row = FindRow(OneByteTable, state.Fields.Mnemonic, state.MnemonicRow);
   return row != nullptr ? OpcodeForm(row->Byte) : Form{};

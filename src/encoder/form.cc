@@ -56,11 +56,7 @@ void EmitTail(Tail tail, std::string_view text) {
       EmitWord(ParseHexValue(text.substr(0, colon)));
       break;
     }
-    case Tail::kDirectAddress: {
-      const std::string_view bracketed = StripSizeWord(text);
-      EmitWord(ParseHexValue(bracketed.substr(1, bracketed.size() - 2)));
-      break;
-    }
+    case Tail::kDirectAddress: EmitWord(DirectAddress(text)); break;
     case Tail::kDataBytes:
     case Tail::kDataWords:
     case Tail::kZeroBytes:
@@ -78,6 +74,7 @@ std::uint16_t FormLength(const Form& form) {
   if (IsData(form.tail)) return DataLength(form.tail, OperandText(form.value_is_second));
   if (form.counted_only != 0) return form.counted_only;
   std::uint16_t length = form.opcode_count;
+  if (form.opcode_count > 0) length += state.PrefixCount;
   if (form.modrm_source != ModRMSource::kNone) ++length;
   if (form.modrm_source == ModRMSource::kMemory) {
     std::uint8_t address_code = 0;
@@ -93,6 +90,10 @@ void EmitForm(const Form& form) {
   std::uint8_t address_code = 0;
   if (form.modrm_source == ModRMSource::kMemory) {
     AnalyseMemoryOperand(memory, address_code, form.wide);
+  }
+  // The prefixes go before the opcode, once nothing of the statement can fail.
+  if (form.opcode_count > 0) {
+    for (std::uint8_t i = 0; i < state.PrefixCount; ++i) EmitByte(state.Prefixes[i]);
   }
   if (form.opcode_word) {
     EmitWord(static_cast<std::uint16_t>(form.opcode[0] | form.opcode[1] << 8));

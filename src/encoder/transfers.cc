@@ -42,11 +42,6 @@ void CheckFarTarget() {
     if (!IsBracketed(target)) {
       ReportError("Memory operand not in brackets: " + std::string(target));
     }
-  } else if (IsBracketed(target)) {
-    // [0200] without a size word is no memory operand here: the far form reads
-    // a word, and says so, after what it says of a register in the brackets.
-    RefuseRegisterAddress();
-    ReportError("Far transfer through memory takes a WORD operand: " + std::string(target));
   } else if (target.size() < 2 || target.find(':', 1) == std::string_view::npos) {
     ReportError("Far target must read SEGMENT:OFFSET");
   }
@@ -95,6 +90,12 @@ Form SelectNearTransfer() {
 Form SelectFarTransfer() {
   const bool call = state.Fields.Mnemonic == "CALLF";
   RefuseOperandsPast(1);
+  // Through a far pointer in memory, its offset and then its segment, when the
+  // brackets have no size word: CALLF -> FF /3, JMPF -> FF /5, AddressCode +
+  // 8*reg, displacement. With WORD the memory form is the near one below.
+  if (state.FirstKind == OperandKind::Immediate && BeginsWith(state.Fields.FirstOperand, "[")) {
+    return MemoryForm(0xFF, Operand::kFirst, call ? 3 : 5);
+  }
   CheckFarTarget();
   if (IsMemoryKind(state.FirstKind)) {  // in pass 3 the kind from before the lookup
     RefuseRegisterAddress();

@@ -43,9 +43,9 @@ LabelEntry* FindLineLabel() { return state.Labels.LookUpLineLabel(state.Fields.L
 
 void DefineLabel() {
   const LineFields& fields = state.Fields;
-  if (fields.Label.size() > kLabelNameLimit) ReportError("Label longer than 8 characters");
+  if (fields.Label.size() > kLabelNameLimit) ReportError("Label longer than 31 characters");
   RefuseLabelName(fields.Label);
-  if (state.Labels.Holds(fields.Label)) ReportError("Duplicate label");
+  if (state.Labels.HoldsHere(fields.Label)) ReportError("Duplicate label");
   std::string_view mnemonic = fields.Mnemonic;
   LabelKind kind = LabelKind::CodeLabel;
   std::string_view equate_text;
@@ -57,7 +57,7 @@ void DefineLabel() {
     // past the limit is ever dropped without a word.
     RefuseOperandsPast(1);
     if (fields.FirstOperand.size() > kEquateTextLimit) {
-      ReportError("Equate text longer than 16 characters");
+      ReportError("Equate text longer than 64 characters");
     }
     kind = LabelKind::EquateLabel;
     equate_text = fields.FirstOperand;

@@ -18,8 +18,21 @@ std::uint16_t TermValue(std::string_view term) {
   return ReadHexDigits(EquateText(term), 0xFFFF);
 }
 
+// A file name of DBE and DWE is no expression.
+bool NamesFile() {
+  return state.Class == InstructionClass::DataDirective &&
+         (state.Fields.Mnemonic == "DBE" || state.Fields.Mnemonic == "DWE");
+}
+
 [[gnu::noinline]] void ReplaceOperand(std::string& operand, std::string_view text) {
+  if (NamesStatementAddress(text) && !NamesFile()) RefuseAddressInEquate();
   operand.assign(text);
+}
+
+// The characters that stand between the terms of an expression.
+bool SeparatesTerms(char c) {
+  return c == '+' || c == '-' || c == '*' || c == '/' || c == '(' || c == ')' || c == ' ' ||
+         c == '\t' || c == '[' || c == ']' || c == ':';
 }
 
 // Most operands name no equate: the filter of the table turns them away inline.
@@ -48,12 +61,14 @@ void RefuseOffsetCount() {
 
 std::string AddressText(const LabelEntry& entry) { return HexWord(entry.address); }
 
-// What follows the ")" of an OFFSET( term in `text` is a "+" or "-" term or
-// nothing: OFFSET(L)/2 is no value of this dialect. `close` is the ")"; the
+// What follows the ")" of an OFFSET( term in `text`, after blanks, is an
+// operator, a ")" or nothing: OFFSET(L) 2 is no value. `close` is the ")"; the
 // message shows `operand`, the whole operand as written.
 void RefuseOffsetTail(std::string_view text, std::size_t close, std::string_view operand) {
-  if (close + 1 < text.size() && text[close + 1] != '+' && text[close + 1] != '-') {
-    ReportError("Only + or - may follow OFFSET(NAME): " + std::string(operand));
+  std::size_t next = close + 1;
+  while (next < text.size() && (text[next] == ' ' || text[next] == '\t')) ++next;
+  if (next < text.size() && std::string_view("+-*/)").find(text[next]) == std::string_view::npos) {
+    ReportError("Only an operator may follow OFFSET(NAME): " + std::string(operand));
   }
 }
 void RefuseOffsetTail(std::string_view operand, std::size_t close) {
@@ -134,6 +149,25 @@ void ResolveDataLabel(std::string& operand) {
 
 }  // namespace
 
+void RefuseAddressInEquate() {
+  ReportError(
+      "$ in an equate is read where the equate is used, not where it stands: put a label "
+      "after the data and write OFFSET(END)-OFFSET(START)");
+}
+
+bool NamesStatementAddress(std::string_view text) {
+  bool quoted = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\'') quoted = !quoted;
+    if (quoted || text[i] != '$') continue;
+    if ((i == 0 || SeparatesTerms(text[i - 1])) &&
+        (i + 1 == text.size() || SeparatesTerms(text[i + 1]))) {
+      return !state.Labels.Holds("$");
+    }
+  }
+  return false;
+}
+
 void SubstituteOperandEquates() {
   if (!state.LabelsCollected) return;
   SubstituteEquate(state.Fields.SecondOperand);
@@ -186,7 +220,8 @@ namespace {
       operand = operand.substr(1, operand.size() - 2);
     }
   }
-  bool resolved = BeginsWith(operand, "OFFSET(");
+  // A term with an expression after it is left to the expression reader.
+  bool resolved = BeginsWith(operand, "OFFSET(") && OffsetTermReadsAsBefore(operand);
   if (resolved) {
     RefuseOffsetCount();
     ResolveOffsetTerm(operand);
@@ -243,6 +278,41 @@ std::string_view ReplaceOffsetTerms(std::string_view contents, std::string_view 
     replaced = true;
   }
   return inner;
+}
+
+namespace {
+
+bool IsAddressRegister(std::string_view term) {
+  return term == "SI" || term == "DI" || term == "BP" || term == "BX";
+}
+
+// "SI" or "BX+SI", and nothing else after the "+" that follows the ")": the
+// registers that the address beside them has always been read with.
+bool OnlyRegisters(std::string_view rest) {
+  if (rest.find('-') != std::string_view::npos) return false;
+  const std::size_t plus = rest.find('+');
+  if (!IsAddressRegister(rest.substr(0, plus))) return false;
+  for (std::size_t at = plus; at != std::string_view::npos;) {
+    const std::size_t next = rest.find('+', at + 1);
+    const std::string_view term = rest.substr(at + 1, next - at - 1);
+    if (!term.empty() && !IsAddressRegister(term)) return false;
+    at = next;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool OffsetTermReadsAsBefore(std::string_view term) {
+  const std::size_t close = OffsetTermClose(term);
+  if (close == std::string_view::npos || close + 1 == term.size()) return true;
+  const std::string_view rest = term.substr(close + 2);
+  if (term[close + 1] == '+') {
+    if (OnlyRegisters(rest)) return true;
+  } else if (term[close + 1] != '-') {
+    return false;
+  }
+  return IsPlainNumber(rest) || IsPlainNumber(EquateText(rest));
 }
 
 void CheckOffsetItem(std::string_view item) {

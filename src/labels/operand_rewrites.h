@@ -23,8 +23,17 @@ inline std::string_view EquateText(std::string_view text) {
   return state.Labels.SubstituteEquates(text);
 }
 
+/// Stops the run: an equate's text is put where its name is used, so a $ in
+/// it would be read there, not where the equate stands.
+[[noreturn]] void RefuseAddressInEquate();
+
+/// True when `text` holds $ as a term of its own, outside quotes, and no label
+/// is named $ (a label of that name is what $ has always named).
+bool NamesStatementAddress(std::string_view text);
+
 /// From pass 2 on, each operand of the line that names an equate becomes the
-/// equate's text, the second operand first; before a quoted character or a size
+/// equate's text, the second operand first (stops with RefuseAddressInEquate
+/// for a text that NamesStatementAddress); before a quoted character or a size
 /// word of the operand is read (source/line_reader.h), since the text may be one.
 void SubstituteOperandEquates();
 
@@ -51,14 +60,19 @@ std::string_view ReplaceOffsetTerms(std::string_view contents, std::string_view 
 /// The bracket contents `contents` of the memory operand `operand` with every
 /// OFFSET(name) replaced by the label's address, FFFF in pass 2; sets `replaced`
 /// when there was one. The view is into `contents`, or into a buffer kept until
-/// the next call. Stops with "Missing close bracket", "Only + or - may follow
-/// OFFSET(NAME): " or "Undefined label". Most memory operands hold no such
+/// the next call. Stops with "Missing close bracket", "Only an operator may
+/// follow OFFSET(NAME): " or "Undefined label". Most memory operands hold no such
 /// term and are given back here.
 inline std::string_view ResolveOffsetTermsIn(std::string_view contents, std::string_view operand,
                                              bool& replaced) {
   if (!ContainsOffsetTerm(contents)) return contents;
   return ReplaceOffsetTerms(contents, operand, replaced);
 }
+
+/// True when the OFFSET( term `term` is read as it always was: nothing,
+/// registers or a number after a "+", or a number after a "-", follows its ")".
+/// Any other tail is an expression, which the expression reader takes whole.
+bool OffsetTermReadsAsBefore(std::string_view term);
 
 /// A DB or DW item that begins with "OFFSET(": pass 2 stops on a tail that does
 /// not begin with "+" or "-"; pass 3 gives the item's value, the label's address

@@ -8,9 +8,10 @@
 namespace kestral {
 
 /// The 16-bit value of a number text, after equate substitution; leading digits
-/// beyond four are dropped, "-" makes the two's complement. Stops with
-/// "Undefinied label: " and the text when a character is not a digit.
-std::uint16_t ParseHexValue(std::string_view text);
+/// beyond four are dropped, "-" makes the two's complement. Any other text is
+/// an expression (operands/expressions.h), which sets `*uses_address` when it
+/// reads an OFFSET( term; stops where the expression does.
+std::uint16_t ParseHexValue(std::string_view text, bool* uses_address = nullptr);
 
 /// The same for 8 bits: the low byte of what ParseHexValue gives.
 std::uint8_t ParseHexByte(std::string_view text);

@@ -17,6 +17,10 @@ void AnalyseMemoryOperand(std::string_view text, std::uint8_t& address_code, boo
 /// address, 1 for mod 01, 2 for mod 10.
 void DisplacementLength(std::uint8_t address_code, std::uint16_t& length);
 
+/// The address of a memory operand without registers ("[0200]", "[N+2]"),
+/// read in pass 3. Stops where the number or expression does.
+std::uint16_t DirectAddress(std::string_view text);
+
 /// Writes the displacement bytes of `address_code`; a direct address is read
 /// again from the bracket contents of `text`.
 void EmitDisplacement(std::uint8_t address_code, std::string_view text,

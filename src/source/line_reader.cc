@@ -1,4 +1,4 @@
-// One line, in order: the "-" line, the comment (quotes paired from the right),
+// One line, in order: the "-" line, the comment (from the first ";" outside quotes),
 // upper-casing, label and mnemonic, the operands split at the first comma
 // outside quotes and freed of the blanks around them, and the class; after the
 // equates (labels/operand_rewrites.h), the character literal, "BYTE[" and
@@ -19,6 +19,7 @@
 #include "core/assembly_state.h"
 #include "core/errors.h"
 #include "core/hex_text.h"
+#include "core/tables.h"
 #include "platform/console.h"
 #include "platform/failures.h"
 #include "source/line_scan.h"
@@ -26,6 +27,13 @@
 
 namespace kestral {
 namespace {
+
+// A prefix of OneByteTable, as the first word of a statement.
+bool IsPrefix(const MnemonicInfo* info) {
+  return info != nullptr && info->listed &&
+         info->klass == static_cast<std::uint8_t>(InstructionClass::OneByte) &&
+         info->row != nullptr && IsPrefixByte(info->row->Byte);
+}
 
 // The statement in one word. Each field's place is its distance from the end
 // of the field before it (an empty field stands where the one before it
@@ -50,8 +58,10 @@ Statement Pack(const StatementRead& read) {
                        std::uint64_t{read.mnemonic_slot} << S::kMnemonicSlot |
                        std::uint64_t{read.has_comma} << S::kHasComma |
                        std::uint64_t{read.output_off} << S::kOutputOff;
+  // A statement with prefixes keeps them among the wide ones too.
   if ((gaps[0] | gaps[1] | gaps[2] | gaps[3]) >= 16 || spans.label.length >= 16 ||
-      spans.mnemonic.length >= 8 || (spans.first.length | spans.second.length) >= 64) {
+      spans.mnemonic.length >= 8 || (spans.first.length | spans.second.length) >= 64 ||
+      spans.prefix_count != 0) {
     return {word | std::uint64_t{1} << S::kWide};
   }
   word |= std::uint64_t{gaps[0]} << S::kLabelGap |
@@ -147,6 +157,24 @@ void SplitMarked(const char* line, std::size_t n, const LineMarks& marks, Statem
   }
   spans.label = label;
   if (end == word_at) return;
+  // Prefixes before the instruction on its line: REP MOVSB, ES: MOV AX,[BX].
+  // A prefix with nothing after it is the one-byte statement it always was.
+  for (std::size_t next = NextClear(marks.blank, end, kept); IsPrefix(info) && next < kept;
+       next = NextClear(marks.blank, end, kept)) {
+    if (spans.prefix_count == spans.prefixes.size()) {
+      StopSplit(read, "A statement takes at most four prefixes");
+    }
+    spans.prefixes[spans.prefix_count++] = info->row->Byte;
+    word_at = next;
+    end = NextSet(marks.blank, word_at, kept);
+    info = kMnemonics.FindInRoom(std::string_view(base + word_at, end - word_at));
+  }
+  if (spans.prefix_count > 0 && info != nullptr &&
+      (info->klass == static_cast<std::uint8_t>(InstructionClass::DataDirective) ||
+       info->klass == static_cast<std::uint8_t>(InstructionClass::Equate))) {
+    StopSplit(read, "A prefix stands before an instruction, not before " +
+                        std::string(base + word_at, end - word_at));
+  }
   spans.mnemonic = SpanOf(word_at, end);
 
   // The operands: up to the first comma outside quotes, and everything after it.
@@ -233,6 +261,31 @@ void ReadSourceLine() {
 // A quoted character as the source is its code: 'A' becomes 0041.
 void TakeCharacterCode(std::string& operand) {
   operand = HexWord(static_cast<unsigned char>(operand[1]));
+}
+
+void TakeSegmentOverride(std::string& operand) {
+  const std::size_t size_word =
+      BeginsWith(operand, "BYTE ") || BeginsWith(operand, "WORD ") ? 5 : 0;
+  const std::string_view rest = std::string_view(operand).substr(size_word);
+  // ES:[BX] or [ES:BX]: where the register's two letters stand.
+  std::size_t at;
+  if (rest.size() >= 4 && rest[2] == ':' && rest[3] == '[') {
+    at = size_word;
+  } else if (rest.size() >= 4 && rest[0] == '[' && rest[3] == ':') {
+    at = size_word + 1;
+  } else {
+    return;
+  }
+  const int number = FindWord(SegmentRegisterNames, std::string_view(operand).substr(at, 2));
+  if (number < 0) return;
+  for (std::uint8_t i = 0; i < state.PrefixCount; ++i) {
+    if (state.Prefixes[i] < 0x40) ReportError("A statement takes one segment override");
+  }
+  if (state.PrefixCount == state.Prefixes.size()) {
+    ReportError("A statement takes at most four prefixes");
+  }
+  state.Prefixes[state.PrefixCount++] = SegmentOverrideByte(number);
+  operand.erase(at, 3);
 }
 
 // "BYTE[" and "WORD[" take their blank: "BYTE [".

@@ -46,6 +46,8 @@ namespace statement_load {
     }
   }
   f.HasComma = read.has_comma;
+  state.PrefixCount = read.spans.prefix_count;
+  state.Prefixes = read.spans.prefixes;
   state.Class = read.klass;
   state.MnemonicRow = read.mnemonic_slot == StatementRead::kNoMnemonicSlot
                           ? nullptr
@@ -101,19 +103,36 @@ inline void LoadStatement(const Statement& statement, StatementPlace& place) {
 /// a comma with nothing after it asks for such an operand too.
 void RefuseOperandsPast(int used);
 
-/// The two steps of FinishOperands, for an operand that needs them.
+/// The steps of FinishOperands, for an operand that needs them.
 void TakeCharacterCode(std::string& operand);
 void WidenSizeWord(std::string& operand);
+/// A segment override in a memory operand, "ES:[BX]" or "[ES:BX]" (after a
+/// size word, if any), becomes the statement's prefix and leaves "[BX]".
+/// Stops with "A statement takes one segment override" for a second one.
+void TakeSegmentOverride(std::string& operand);
+
+/// True when `operand` may hold a segment override: a colon where one stands.
+inline bool MayHoldSegmentOverride(const std::string& operand) {
+  const std::size_t n = operand.size();
+  return n >= 4 && (operand[2] == ':' || operand[3] == ':' ||
+                    (n >= 9 && (operand[7] == ':' || operand[8] == ':')));
+}
 
 /// The operands' last spelling, once their equates are in (SubstituteOperandEquates,
 /// labels/operand_rewrites.h): a quoted character as the second operand becomes
-/// its code, 'A' 0041; "BYTE[" and "WORD[" take their blank. Most operands need
+/// its code, 'A' 0041; "BYTE[" and "WORD[" take their blank; a segment
+/// override in a memory operand becomes a prefix. Most operands need
 /// neither, which is seen here.
 inline void FinishOperands() {
   LineFields& f = state.Fields;
   std::string& first = f.FirstOperand;
   std::string& second = f.SecondOperand;
   if (second.size() == 3 && second[0] == '\'' && second[2] == '\'') TakeCharacterCode(second);
+  // An equate's text keeps its override for the statements that use it.
+  if (state.Class != InstructionClass::Equate) {
+    if (MayHoldSegmentOverride(first)) TakeSegmentOverride(first);
+    if (MayHoldSegmentOverride(second)) TakeSegmentOverride(second);
+  }
   // An operand can start with only one of the two size words.
   if (first.size() >= 5 && first[4] == '[') WidenSizeWord(first);
   if (second.size() >= 5 && second[4] == '[') WidenSizeWord(second);

@@ -121,7 +121,11 @@ void UpperCaseInPlace(char* text, std::size_t n) {
 }
 
 
-std::size_t CommentStart(const char* text, std::size_t n) {
+namespace {
+
+// Quotes paired from the right end, as a line with a quote left open was
+// always reported: the report shows the line as far as this cut it.
+[[noreturn, gnu::cold]] void ReportOpenQuote(const char* text, std::size_t n) {
   std::size_t kept = n;
   std::size_t pos = n;  // one past the character looked at
   while (pos >= 1) {
@@ -137,7 +141,22 @@ std::size_t CommentStart(const char* text, std::size_t n) {
     if (text[pos - 1] == ';') kept = pos - 1;
     --pos;
   }
-  return kept;
+  // A quote left open is an odd count of quotes, which the pairing above finds.
+  state.Fields.LineText = std::string_view(text, kept);
+  ReportError("String not closed");
+}
+
+}  // namespace
+
+std::size_t CommentStart(const char* text, std::size_t n) {
+  // An apostrophe in the comment is part of the comment: it's.
+  bool quoted = false;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (text[i] == '\'') quoted = !quoted;
+    if (text[i] == ';' && !quoted) return i;
+  }
+  if (quoted) ReportOpenQuote(text, n);
+  return n;
 }
 
 

@@ -95,10 +95,11 @@ std::size_t ScanToLineEnd(const char* in, std::size_t available, char* out, Line
 /// Upper-cases the letters a to z of the n characters at `text` outside quotes.
 void UpperCaseInPlace(char* text, std::size_t n);
 
-/// The length of the n characters at `text` before the comment: quotes are
-/// paired from the right-hand end, and the cut that stays is the one at the
-/// leftmost semicolon outside every pair; quotes in the comment count too.
-/// Stops with "String not closed" (showing the line as far as it was cut).
+/// The length of the n characters at `text` before the comment, which starts
+/// at the first semicolon outside quotes; a quote in the comment is part of
+/// it. Stops with "String not closed" when a quote before the comment is left
+/// open (showing the line cut at the leftmost semicolon outside the quotes as
+/// paired from the right-hand end, as it has always been shown).
 std::size_t CommentStart(const char* text, std::size_t n);
 
 }  // namespace kestral

@@ -1,3 +1,4 @@
-; Labels keep at most 8 characters; a longer one is refused.
+; Labels keep at most 31 characters; a longer one is refused.
 SHORT8CH: NOP
-NINECHARS: RET
+THIRTYONE_CHARACTERS_LONG_NAME_: JMP THIRTYONE_CHARACTERS_LONG_NAME_
+THIRTY_TWO_CHARACTERS_LONG_NAME_: RET

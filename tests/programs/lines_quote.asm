@@ -1,3 +1,3 @@
-; One apostrophe in a comment leaves a quote without partner.
+; An apostrophe in a comment is part of the comment: it's no quote.
 NOP
 NOP ;don't

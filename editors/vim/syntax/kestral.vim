@@ -15,20 +15,27 @@ endif
 
 syn case ignore
 
-" Numbers: hexadecimal digits, an optional leading minus.
+" Numbers: hexadecimal digits, an optional leading minus; 0x1F and 1FH as
+" other assemblers write them; $, the address of the statement.
 syn match   kestralNumber      "-\=\<\x\+\>"
+syn match   kestralNumber      "\<0x\x\+\>"
+syn match   kestralNumber      "\<\d\x*h\>"
+syn match   kestralNumber      "\$"
+syn match   kestralOperator    "[-+*/()]"
 
 " Registers. DS also names the data directive; see kestralDirective below.
 syn match   kestralRegister    "\<\%([ACDB][LHX]\|SP\|BP\|SI\|DI\|[ECSD]S\)\>"
 
-" The first word of a line that is no mnemonic is a label, with or without a colon.
+" The first word of a line that is no mnemonic is a label, with or without a
+" colon; a local label starts with a dot (.LOOP).
 syn match   kestralLabel       "^\s*\zs[^ \t;':]\+:\="
 
 " DS is the directive when an operand follows it (DS 10), else the register (PUSH DS).
 syn match   kestralDirective   "\<DS\ze\s\+[^ \t;]"
 syn keyword kestralDirective   DB DW DBE DWE EQU
 
-" Prefixes stand on a line of their own.
+" Prefixes, on a line of their own or before the instruction (REP MOVSB,
+" ES: MOV AX,[BX]); a segment override also inside the brackets ([ES:BX]).
 syn match   kestralPrefix      "\<[ECSD]S:"
 syn keyword kestralPrefix      LOCK REP REPZ REPE REPNZ REPNE
 
@@ -54,10 +61,8 @@ syn keyword kestralOffset      OFFSET
 syn match   kestralStop        "^-$"
 
 syn region  kestralString      start="'" end="'" oneline
-" A quote in a comment still counts: an odd number of them stops the run with
-" "String not closed" (;don't). Such a comment is shown as an error.
-syn match   kestralCommentQuote ";.*$"
-syn match   kestralComment     ";[^']*\%('[^']*'[^']*\)*$"
+" A comment is everything after the first ; outside quotes, apostrophes included.
+syn match   kestralComment     ";.*$"
 
 hi def link kestralNumber      Number
 hi def link kestralRegister    Identifier
@@ -71,6 +76,6 @@ hi def link kestralOffset      Function
 hi def link kestralStop        Special
 hi def link kestralString      String
 hi def link kestralComment     Comment
-hi def link kestralCommentQuote Error
+hi def link kestralOperator    Operator
 
 let b:current_syntax = 'kestral'

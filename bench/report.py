@@ -3,7 +3,9 @@
 at 1,000,000 lines KESTRAL takes at most 0.3 of FASM's time and at most 4 times
 the three-reads floor; from 100,000 to 1,000,000 lines its time grows at most
 11 times (the mix and the equate chains); its peak memory at 1,000,000 lines is
-at most 40 MiB; its .COM files are NASM's byte for byte. The times of the checks
+at most 40 MiB; its .COM files are NASM's byte for byte. A program that kestral
+refuses (run_bench.sh writes its message to PROGRAM.refused) leaves every check
+that needs its time not measurable, which counts as missed. The times of the checks
 are the side-by-side medians where side_by_side.py measured them. Every time
 is of a run held to one processor (run_bench.sh's taskset); beside the wall
 time the table gives the processor time, user plus system.
@@ -79,22 +81,44 @@ def main():
             measured = results.get((program, tool))
             results[(program, tool)] = (seconds, measured[1] if measured else 0.0,
                                         cpu.get(name, 0.0))
-    own = get("mix-%d" % big, "kestral")
-    if own:
+    refused = {}
+    for entry in sorted(os.listdir(folder)):
+        if entry.endswith(".refused"):
+            with open(os.path.join(folder, entry)) as f:
+                refused[entry[:-8]] = f.read().strip()
+    if refused:
+        print()
+    for program, message in refused.items():
+        print("kestral refuses %s, not timed: %s" % (program, message))
+
+    def why_not(*programs):
+        """The reason a check cannot be taken: the first of its programs refused."""
+        return next((program for program in programs if program in refused), None)
+
+    mix_big = "mix-%d" % big
+    own = get(mix_big, "kestral")
+    if own or why_not(mix_big):
         for tool, limit in (("fasm", 0.3), ("floor", 4.0)):
-            other = get("mix-%d" % big, tool)
+            other = get(mix_big, tool)
             if other:
-                checks.append(("kestral/%s at %d lines" % (tool, big), own[0] / other[0], limit))
-        checks.append(("kestral peak MiB at %d lines" % big, own[1], 40.0))
+                checks.append(("kestral/%s at %d lines" % (tool, big),
+                               own and own[0] / other[0], limit, mix_big))
+        checks.append(("kestral peak MiB at %d lines" % big, own and own[1], 40.0, mix_big))
     if big >= 10 * small:
         for variant in ("mix", "chains"):
-            a, b = get("%s-%d" % (variant, small), "kestral"), get("%s-%d" % (variant, big), "kestral")
-            if a and b:
-                checks.append(("growth %s %d -> %d" % (variant, small, big), b[0] / a[0],
-                               11.0 * big / (10 * small)))
+            names = ("%s-%d" % (variant, small), "%s-%d" % (variant, big))
+            a, b = get(names[0], "kestral"), get(names[1], "kestral")
+            if (a and b) or why_not(*names):
+                checks.append(("growth %s %d -> %d" % (variant, small, big), a and b and b[0] / a[0],
+                               11.0 * big / (10 * small), why_not(*names)))
     failed = 0
     print()
-    for name, value, limit in checks:
+    for name, value, limit, program in checks:
+        if not value:
+            failed += 1
+            print("%-36s %8s  (target at most %g)  NOT MEASURABLE: kestral refuses %s"
+                  % (name, "-", limit, why_not(program) or program))
+            continue
         ok = value <= limit
         failed += not ok
         print("%-36s %8.3f  (target at most %g)  %s" % (name, value, limit, "met" if ok else "MISSED"))

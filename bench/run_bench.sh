@@ -6,8 +6,11 @@
 # .COM files are byte for byte NASM's, and prints medians, processor time
 # (user+sys), lines per second, peak memory, the ratios and the targets. Every
 # run is held to one processor (taskset -c N), the same for every tool. At the
-# end it draws the times against the source lines into bench/speed.png.
-# See bench/README.md.
+# end it draws the times against the source lines into bench/speed.png. A
+# program that kestral refuses (a .COM program ends at FFFF, so the mix passes
+# what one holds at about 23,000 lines) is not timed: its message goes to the
+# report, the checks that need it are not measurable, and the script exits
+# with 1. See bench/README.md.
 #
 #   bench/run_bench.sh [KESTRAL_BINARY]
 #
@@ -99,11 +102,21 @@ measure() {
   fi
 }
 
+# assembles PROGRAM: whether kestral takes it, as the measured runs would.
+assembles() { [ ! -f "results/$1.refused" ]; }
+
 status=0
 for program in "${programs[@]}"; do
   variant=${program%-*}; lines=${program#*-}
   echo "== $program"
   rm -f "$program.COM"
+  # One run first: a program kestral refuses (a .COM program ends at FFFF) is
+  # not timed, and its message goes to the report instead.
+  if ! "$kestral" "$program.asm" > "results/$program.console" 2>&1; then
+    { grep -B1 '^Error in line' "results/$program.console" || tail -2 "results/$program.console"; } |
+      tr '\n' ' ' | sed 's/ *Error in line \([0-9]*\): *$/ (line \1)/; s/ *$//' > "results/$program.refused"
+    echo "!! kestral refuses $program, not timed: $(cat "results/$program.refused")"; status=1
+  fi
   for tool in "${tools[@]}"; do
     count=$runs
     # short runs are cheap and noisy: more of them, so the growth check is steady
@@ -112,6 +125,7 @@ for program in "${programs[@]}"; do
     [ "$lines" -ge 1000000 ] && { [ "$tool" = nasm ] || [ "$tool" = yasm ]; } && count=$slow_runs
     # the chains variant is for KESTRAL's own growth; the others run the mix
     [ "$variant" = chains ] && [ "$tool" != kestral ] && [ "$tool" != floor ] && continue
+    if [ "$tool" = kestral ] && ! assembles "$program"; then continue; fi
     case $tool in
       kestral) measure "$program.kestral" "$count" "$kestral" "$program.asm" ;;
       floor)   measure "$program.floor" "$count" "$bench_dir/three_reads" "$program.asm" ;;
@@ -120,7 +134,9 @@ for program in "${programs[@]}"; do
       fasm)    measure "$program.fasm" "$count" fasm -m 1048576 "$program.fasm.asm" "$program.fasm.com" ;;
     esac
   done
-  if [ ! -f "$program.COM" ]; then
+  if ! assembles "$program"; then
+    :
+  elif [ ! -f "$program.COM" ]; then
     echo "!! kestral wrote no $program.COM:"; "$kestral" "$program.asm" | tail -4; status=1
   elif [ -f "$program.nasm.com" ]; then
     if cmp -s "$program.COM" "$program.nasm.com"; then
@@ -145,25 +161,30 @@ done
 # the ratios do not depend on when in the run each tool had the machine.
 largest=$(echo $sizes | tr ' ' '\n' | sort -n | tail -1)
 if [ "$largest" -ge 1000000 ]; then
-  echo "== side by side, $side_rounds rounds (mix-$largest with kestral, the floor and FASM; kestral at 100,000 lines, kestral and the floor at 20,000)"
-  pairs=("kestral-mix-$largest" "$(printf '%q ' "$kestral" "mix-$largest.asm")"
-         "floor-mix-$largest" "$(printf '%q ' "$bench_dir/three_reads" "mix-$largest.asm")"
-         "kestral-chains-$largest" "$(printf '%q ' "$kestral" "chains-$largest.asm")")
-  for small in mix-100000 chains-100000; do
-    [ -f "$small.asm" ] && pairs+=("kestral-$small" "$(printf '%q ' "$kestral" "$small.asm")")
+  echo "== side by side, $side_rounds rounds (mix-$largest with kestral, the floor and FASM; kestral at 100,000 lines, kestral and the floor at 20,000; kestral only where it takes the program)"
+  pairs=("floor-mix-$largest" "$(printf '%q ' "$bench_dir/three_reads" "mix-$largest.asm")")
+  for program in "mix-$largest" "chains-$largest" mix-100000 chains-100000 mix-20000; do
+    if [ -f "$program.asm" ] && assembles "$program"; then
+      pairs+=("kestral-$program" "$(printf '%q ' "$kestral" "$program.asm")")
+    fi
   done
-  [ -f mix-20000.asm ] && pairs+=("kestral-mix-20000" "$(printf '%q ' "$kestral" mix-20000.asm)"
-                                  "floor-mix-20000" "$(printf '%q ' "$bench_dir/three_reads" mix-20000.asm)")
+  [ -f mix-20000.asm ] && pairs+=("floor-mix-20000" "$(printf '%q ' "$bench_dir/three_reads" mix-20000.asm)")
   have fasm && pairs+=("fasm-mix-$largest" "$(printf '%q ' fasm -m 1048576 "mix-$largest.fasm.asm" "mix-$largest.fasm.com")")
   "${pin[@]}" python3 "$repo/bench/side_by_side.py" "$side_rounds" results/side_by_side.json "${pairs[@]}"
 fi
 
-# The console counter: the largest program with its output on a terminal
-# (through script(1)) against the same with the output redirected.
-if have script && have hyperfine; then
-  echo "== console counter (mix-$largest, on a terminal and redirected)"
-  measure "counter.terminal" "$runs" script -qfec "$kestral mix-$largest.asm" /dev/null
-  measure "counter.redirected" "$runs" script -qfec "$kestral mix-$largest.asm > /dev/null" /dev/null
+# The console counter: the largest program that kestral takes, with its output
+# on a terminal (through script(1)) against the same with the output redirected.
+counted=
+for lines in $(echo $sizes | tr ' ' '\n' | sort -n); do
+  if assembles "mix-$lines"; then counted=mix-$lines; fi
+done
+if [ -z "$counted" ]; then
+  echo "-- kestral takes no program of the mix, console counter not measured"
+elif have script && have hyperfine; then
+  echo "== console counter ($counted, on a terminal and redirected)"
+  measure "counter.terminal" "$runs" script -qfec "$kestral $counted.asm" /dev/null
+  measure "counter.redirected" "$runs" script -qfec "$kestral $counted.asm > /dev/null" /dev/null
 else
   echo "-- script(1) or hyperfine not found, console counter not measured"
 fi

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Draws the benchmark's times against the source lines, both axes logarithmic,
 one line for each assembler and one for the three-reads floor (the per-tool
-medians of the mix, every run held to one processor), into a PNG file. Needs
+medians of the mix, every run held to one processor), into a PNG file; a
+program that kestral refused has a note where its point would be. Needs
 matplotlib (Debian: apt-get install python3-matplotlib, for /usr/bin/python3).
 
   plot.py RESULTS_DIR "20000 100000 1000000" PICTURE.png
@@ -58,6 +59,13 @@ def main():
         axes.plot(xs, ys, dashes, color=colour, marker=marker, label=label, linewidth=2)
         axes.annotate(seconds_text(ys[-1], precise=True), (xs[-1], ys[-1]), textcoords="offset points",
                       xytext=(8, -4), fontsize=8, color=colour)
+    refused = [lines for lines in sizes
+               if os.path.exists(os.path.join(folder, "mix-%d.refused" % lines))]
+    if refused:  # a program kestral refuses is not timed: say so where its point would be
+        axes.annotate("KESTRAL refuses %s lines\n(a .COM program ends at FFFF)"
+                      % " and ".join("{:,}".format(lines) for lines in refused),
+                      (refused[0], 0.02), xycoords=("data", "axes fraction"),
+                      fontsize=8, color="tab:red")
     axes.set_xscale("log")
     axes.set_yscale("log")
     axes.set_xticks(sizes)

@@ -3,10 +3,10 @@
 at 1,000,000 lines KESTRAL takes at most 0.3 of FASM's time and at most 4 times
 the three-reads floor; from 100,000 to 1,000,000 lines its time grows at most
 11 times (the mix and the equate chains); its peak memory at 1,000,000 lines is
-at most 40 MiB; its .COM files are NASM's byte for byte. A program that kestral
-refuses (run_bench.sh writes its message to PROGRAM.refused) leaves every check
-that needs its time not measurable, which counts as missed. The times of the checks
-are the side-by-side medians where side_by_side.py measured them. Every time
+at most 40 MiB; its .COM files are NASM's byte for byte. A program that
+kestral refuses (run_bench.sh writes its message to PROGRAM.refused) leaves
+every check that needs its time not measurable, which counts as missed. The
+times of the checks are the side-by-side medians where side_by_side.py measured them. Every time
 is of a run held to one processor (run_bench.sh's taskset); beside the wall
 time the table gives the processor time, user plus system.
 
@@ -109,12 +109,13 @@ def main():
             names = ("%s-%d" % (variant, small), "%s-%d" % (variant, big))
             a, b = get(names[0], "kestral"), get(names[1], "kestral")
             if (a and b) or why_not(*names):
-                checks.append(("growth %s %d -> %d" % (variant, small, big), a and b and b[0] / a[0],
+                growth = a and b and b[0] / a[0]
+                checks.append(("growth %s %d -> %d" % (variant, small, big), growth,
                                11.0 * big / (10 * small), why_not(*names)))
     failed = 0
     print()
     for name, value, limit, program in checks:
-        if not value:
+        if value is None:
             failed += 1
             print("%-36s %8s  (target at most %g)  NOT MEASURABLE: kestral refuses %s"
                   % (name, "-", limit, why_not(program) or program))

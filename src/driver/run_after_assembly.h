@@ -10,8 +10,16 @@
 
 namespace kestral {
 
-/// What the run takes from the assembly.
+/// What the run takes from the assembly. Pass 3 writes into it only while it
+/// lives: a stop that leaves the assembly early must not reach it afterwards.
 struct RunCapture {
+  RunCapture() = default;
+  RunCapture(const RunCapture&) = delete;
+  RunCapture& operator=(const RunCapture&) = delete;
+  ~RunCapture() {
+    state.ProgramCopy = nullptr;
+    state.LineStarts = nullptr;
+  }
   std::vector<std::uint8_t> program;
   std::vector<LineStart> lines;
   std::string expected;  // the --expect file's bytes

@@ -40,8 +40,11 @@ void ReadLine(Machine& m) {
       if (ch == '\r' && platform::ProgramPeekInput() == '\n') platform::ProgramReadInput();
       break;
     }
-    if (ch == 0x08) {
-      if (count > 0) --count;
+    if (ch == 0x08) {  // the character before goes, on the screen too
+      if (count > 0) {
+        --count;
+        for (std::uint8_t erase : {0x08, 0x20, 0x08}) m.ConsoleOut(erase);
+      }
       continue;
     }
     if (count + 1 >= room) continue;

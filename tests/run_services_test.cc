@@ -173,6 +173,21 @@ TEST_F(RunServicesTest, FilesAreWrittenReadSoughtAndDeletedInTheCurrentFolder) {
   EXPECT_FALSE(FileExists("gone.txt"));
 }
 
+TEST_F(RunServicesTest, AFilePositionWrapsAt32BitsAsInDos) {
+  const char* kSource =
+      " MOV DX,OFFSET(N)\n MOV CX,0\n MOV AH,3C\n INT 21\n MOV BX,AX\n"
+      " MOV DX,OFFSET(D)\n MOV CX,2\n MOV AH,40\n INT 21\n"
+      " MOV AX,4200\n MOV CX,0FFFF\n MOV DX,0FFFF\n INT 21\n"
+      " MOV AX,4201\n MOV CX,0\n MOV DX,2\n INT 21\n CALL HEX\n MOV AX,DX\n CALL HEX\n"
+      " MOV DX,OFFSET(D)+2\n MOV CX,1\n MOV AH,40\n INT 21\n"
+      " MOV AX,4202\n MOV CX,0FFFF\n MOV DX,0FFF0\n INT 21\n CALL HEX\n MOV AX,DX\n CALL HEX\n"
+      " JMP E\nN: DB 'wrap.dat' 0\nD: DB 'ABC'\nE: NOP\n";
+  RunOutcome outcome = RunProgram(kSource, "");
+  // FFFFFFFFh and 2 more is 1; 16 before the end of two bytes is FFFFFFF2h.
+  EXPECT_EQ(outcome.output, "0001 0000 FFF2 FFFF ") << outcome.errors;
+  EXPECT_EQ(ReadFile("wrap.dat"), "AC");
+}
+
 struct NameCase {
   const char* name;
   const char* call;    // how the program opens it

@@ -128,12 +128,16 @@ void Seek(Machine& m) {
     c.reg[kAX] = c.reg[kDX] = 0;
     return;
   }
-  // CX:DX is signed for moves from the current place or the end.
-  const auto offset =
-      static_cast<std::int32_t>(static_cast<std::uint32_t>(c.reg[kCX]) << 16 | c.reg[kDX]);
-  std::uint64_t position = 0;
-  if (int error = platform::ProgramSeekFile(
-          fd, AL(c) == 0 ? static_cast<std::uint32_t>(offset) : offset, AL(c), &position)) {
+  // DOS keeps a position in 32 bits: CX:DX is added to the start, the place
+  // now or the end, and a move past either end wraps as it does there.
+  std::uint64_t base = 0, position = 0;
+  if (AL(c) != 0) {
+    if (int error = platform::ProgramSeekFile(fd, 0, AL(c), &base))
+      return DosError(c, static_cast<std::uint16_t>(error));
+  }
+  const std::uint32_t target =
+      static_cast<std::uint32_t>(base) + (static_cast<std::uint32_t>(c.reg[kCX]) << 16 | c.reg[kDX]);
+  if (int error = platform::ProgramSeekFile(fd, target, 0, &position)) {
     return DosError(c, static_cast<std::uint16_t>(error));
   }
   c.reg[kAX] = static_cast<std::uint16_t>(position);

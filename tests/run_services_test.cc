@@ -185,6 +185,7 @@ TEST_F(RunServicesTest, AFilePositionWrapsAt32BitsAsInDos) {
   RunOutcome outcome = RunProgram(kSource, "");
   // FFFFFFFFh and 2 more is 1; 16 before the end of two bytes is FFFFFFF2h.
   EXPECT_EQ(outcome.output, "0001 0000 FFF2 FFFF ") << outcome.errors;
+  ASSERT_EQ(std::filesystem::file_size("wrap.dat"), 2u);
   EXPECT_EQ(ReadFile("wrap.dat"), "AC");
 }
 

@@ -280,6 +280,40 @@ TEST_F(RunServicesTest, DiskReadsComeFromTheImageAndWritesAreRefused) {
   EXPECT_EQ(ReadFile("a.img"), image);
 }
 
+TEST_F(RunServicesTest, ExpectNamesTheFirstLineThatDiffers) {
+  const char* kSource = " MOV DX,OFFSET(T)\n MOV AH,09\n INT 21\n JMP E\nT: DB 'ab' 0D 0A 'cd$'\nE: NOP\n";
+  struct Case {
+    const char* expected;
+    const char* errors;
+    int exit_code;
+  };
+  // clang-format off
+  const Case kCases[] = {
+      {"ab\r\ncd",     "", 0},
+      {"ab\r\nce",     "E.TXT:2: error: the program's output differs from this line\n"
+                       "  expected: ce\n  actual:   cd\n", 1},
+      {"ab\r\n",       "E.TXT:2: error: the program's output differs from this line\n"
+                       "  expected: (the end of the output)\n  actual:   cd\n", 1},
+      {"ab\r\ncd\n",   "E.TXT:2: error: the program's output differs from this line\n"
+                       "  expected: cd\\n\n  actual:   cd (the end of the output)\n", 1},
+  };
+  // clang-format on
+  for (const Case& row : kCases) {
+    SCOPED_TRACE(row.expected);
+    WriteFile("E.TXT", row.expected);
+    RunOutcome outcome = RunProgram(kSource, "", {"--run", "--expect", "E.TXT", "T.ASM"});
+    EXPECT_EQ(outcome.errors, row.errors);
+    EXPECT_EQ(outcome.exit_code, row.exit_code);
+  }
+}
+
+TEST_F(RunServicesTest, AnExpectedOutputThatCannotBeReadIsSaidWithQuietToo) {
+  WriteFile("T.ASM", " INT 20\n");
+  testing::RunResult result = Run({"-q", "--expect", "MISSING.TXT", "T.ASM"});
+  EXPECT_EQ(result.console, "Cannot read the expected output MISSING.TXT\n");
+  EXPECT_EQ(result.exit_code, 1);
+}
+
 struct StopCase {
   const char* what;
   const char* source;

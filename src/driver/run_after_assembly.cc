@@ -12,6 +12,7 @@ namespace kestral {
 namespace {
 
 int Refuse(const std::string& message) {
+  platform::ConsoleQuiet(false);  // the refusal is printed with -q too
   platform::ConsoleWrite(message);
   platform::ConsoleEndLine();
   return 1;

@@ -69,10 +69,18 @@ bool SameOutput(const RunRequest& request, const std::string& actual) {
     if (at >= text.size()) return "(the end of the output)";
     return Shown(std::string_view(text).substr(at, text.find('\n', at) - at));
   };
+  std::string shown_expected = line_from(expected), shown_actual = line_from(actual);
+  if (shown_expected == shown_actual) {  // one of them ends without the line end of the other
+    auto line_end = [at](const std::string& text) {
+      return text.find('\n', at) == std::string::npos ? " (the end of the output)" : "\\n";
+    };
+    shown_expected += line_end(expected);
+    shown_actual += line_end(actual);
+  }
   platform::ConsoleWriteErrorLine(request.expect_name + ":" + std::to_string(line) +
                                   ": error: the program's output differs from this line");
-  platform::ConsoleWriteErrorLine("  expected: " + line_from(expected));
-  platform::ConsoleWriteErrorLine("  actual:   " + line_from(actual));
+  platform::ConsoleWriteErrorLine("  expected: " + shown_expected);
+  platform::ConsoleWriteErrorLine("  actual:   " + shown_actual);
   return false;
 }
 

@@ -307,6 +307,22 @@ TEST_F(RunServicesTest, ExpectNamesTheFirstLineThatDiffers) {
   }
 }
 
+TEST_F(RunServicesTest, ExpectShowsTheStartOfALongLineThatDiffers) {
+  // Four times 8000h bytes of "a", more than the expected output and the part
+  // of the output kept beyond it.
+  const char* kSource =
+      " MOV DI,OFFSET(B)\n MOV CX,8000\n MOV AL,'a'\n REP\n STOSB\n MOV SI,4\n"
+      "W: MOV AH,40\n MOV BX,1\n MOV CX,8000\n MOV DX,OFFSET(B)\n INT 21\n DEC SI\n JNZ W\n"
+      " JMP E\nE: NOP\n";
+  WriteFile("E.TXT", "b");
+  RunOutcome outcome =
+      RunProgram(std::string(kSource) + "B: NOP\n", "", {"--run", "--expect", "E.TXT", "T.ASM"});
+  EXPECT_EQ(outcome.errors,
+            "E.TXT:1: error: the program's output differs from this line\n  expected: b\n"
+            "  actual:   " + std::string(160, 'a') + "...\n");
+  EXPECT_EQ(outcome.exit_code, 1);
+}
+
 TEST_F(RunServicesTest, AnExpectedOutputThatCannotBeReadIsSaidWithQuietToo) {
   WriteFile("T.ASM", " INT 20\n");
   testing::RunResult result = Run({"-q", "--expect", "MISSING.TXT", "T.ASM"});

@@ -45,7 +45,13 @@ void Machine::LookedForKey(bool found) {
 }
 
 void Machine::WriteOutput(std::string_view bytes) {
-  if (request.expect) output.append(bytes);
+  // Past the expected bytes and a line's worth more the output differs for
+  // sure: what follows is not kept, so a program that writes for ever does not
+  // fill the memory.
+  if (request.expect) {
+    const std::size_t keep = request.expected.size() + kOutputBeyondExpected;
+    if (output.size() < keep) output.append(bytes.substr(0, keep - output.size()));
+  }
   platform::ProgramWriteOutput(bytes);
 }
 

@@ -57,8 +57,10 @@ class Machine final : public Environment {
 
   /// A byte to standard output, and onto the screen as a teletype writes it.
   void ConsoleOut(std::uint8_t byte);
-  /// Standard output's bytes, kept for --expect.
+  /// Standard output's bytes, kept for --expect up to kOutputBeyondExpected
+  /// bytes past the length of the expected output.
   void WriteOutput(std::string_view bytes);
+  static constexpr std::size_t kOutputBeyondExpected = 65536;
 
   /// The timer: its count now, and the next count at which it interrupts.
   std::uint64_t TimerCount() const { return cpu.steps() * kTimerCountsPerStep + skipped_counts; }

@@ -17,6 +17,7 @@ namespace kestral::machine {
 namespace {
 
 constexpr std::uint64_t kLongestSlice = 1 << 20;
+constexpr std::size_t kShownLineLimit = 160;  // of a line that differs, the first characters
 
 // Takes the run's last step when the limit comes, to name it; passes the
 // step on to the trace.
@@ -67,7 +68,9 @@ bool SameOutput(const RunRequest& request, const std::string& actual) {
   }
   auto line_from = [at](const std::string& text) -> std::string {
     if (at >= text.size()) return "(the end of the output)";
-    return Shown(std::string_view(text).substr(at, text.find('\n', at) - at));
+    const std::string_view line = std::string_view(text).substr(at, text.find('\n', at) - at);
+    if (line.size() > kShownLineLimit) return Shown(line.substr(0, kShownLineLimit)) + "...";
+    return Shown(line);
   };
   std::string shown_expected = line_from(expected), shown_actual = line_from(actual);
   if (shown_expected == shown_actual) {  // one of them ends without the line end of the other

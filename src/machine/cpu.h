@@ -265,6 +265,11 @@ struct Disassembly {
   std::string text;
   int length = 1;  // 1 to 6 bytes, prefixes included
 };
+
+/// Hexadecimal digits of `value`, `digits` of them, upper case (the trace
+/// and the run's messages write addresses and bytes so).
+std::string Hex(unsigned value, int digits);
+
 /// Reads at most 6 bytes from `bytes`; `ip` is the instruction's offset, so
 /// jumps show their targets.
 Disassembly Disassemble(const std::uint8_t* bytes, std::uint16_t ip);

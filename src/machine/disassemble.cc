@@ -43,6 +43,8 @@ static_assert(std::size(kOneByteTable) == 40);
 
 constexpr int kMaxLength = 6;
 
+}  // namespace
+
 std::string Hex(unsigned value, int digits) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
   std::string text(static_cast<std::size_t>(digits), '0');
@@ -50,6 +52,8 @@ std::string Hex(unsigned value, int digits) {
     text[static_cast<std::size_t>(i)] = kDigits[value & 15];
   return text;
 }
+
+namespace {
 
 // Reads the bytes of one instruction; a read past the sixth byte marks the
 // instruction as too long for the window.

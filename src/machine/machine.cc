@@ -8,14 +8,6 @@
 
 namespace kestral::machine {
 
-std::string Hex(unsigned value, int digits) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string text(static_cast<std::size_t>(digits), '0');
-  for (int i = digits - 1; i >= 0; --i, value >>= 4)
-    text[static_cast<std::size_t>(i)] = kDigits[value & 15];
-  return text;
-}
-
 Machine::Machine(const RunRequest& run) : request(run), cpu(*this) { files.fill(-1); }
 
 Machine::~Machine() {

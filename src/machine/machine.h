@@ -132,7 +132,5 @@ inline void DosError(Cpu& c, std::uint16_t error) {
   c.reg[kAX] = error;
   c.SetFlag(kCF, true);
 }
-/// Hexadecimal digits of `value`, `digits` of them, upper case.
-std::string Hex(unsigned value, int digits);
 
 }  // namespace kestral::machine

@@ -52,6 +52,12 @@ bool IsTransfer() {
          state.Class == InstructionClass::FarTransfer;
 }
 
+// SEGMENT:OFFSET of CALLF and JMPF: the expression reader takes each side.
+bool IsFarPointer(std::string_view operand) {
+  return state.Class == InstructionClass::FarTransfer &&
+         operand.find(':') != std::string_view::npos;
+}
+
 // A DS count must be known in pass 2, where an OFFSET( term is only a placeholder.
 void RefuseOffsetCount() {
   if (state.Class == InstructionClass::DataDirective && state.Fields.Mnemonic == "DS") {
@@ -179,7 +185,7 @@ void SubstituteOperandEquates() {
 }
 
 void MarkLabelReference(std::string& operand) {
-  if (BeginsWith(operand, "OFFSET(") && !ItemsTakeOffsetTerms()) {
+  if (BeginsWith(operand, "OFFSET(") && !ItemsTakeOffsetTerms() && !IsFarPointer(operand)) {
     RefuseOffsetCount();
     const std::size_t close = OffsetTermClose(operand);
     if (close != std::string::npos) RefuseOffsetTail(operand, close);

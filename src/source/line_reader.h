@@ -120,7 +120,7 @@ inline bool MayHoldSegmentOverride(const std::string& operand) {
 
 /// The operands' last spelling, once their equates are in (SubstituteOperandEquates,
 /// labels/operand_rewrites.h): a quoted character as the second operand becomes
-/// its code, 'A' 0041; "BYTE[" and "WORD[" take their blank; a segment
+/// its code, 'A' 0041; "BYTE[" and "WORD[" take their blank; then a segment
 /// override in a memory operand becomes a prefix. Most operands need
 /// neither, which is seen here.
 inline void FinishOperands() {
@@ -128,14 +128,15 @@ inline void FinishOperands() {
   std::string& first = f.FirstOperand;
   std::string& second = f.SecondOperand;
   if (second.size() == 3 && second[0] == '\'' && second[2] == '\'') TakeCharacterCode(second);
+  // An operand can start with only one of the two size words; BYTE[ES:BX] is
+  // widened first, so its override is found where BYTE [ES:BX] has it.
+  if (first.size() >= 5 && first[4] == '[') WidenSizeWord(first);
+  if (second.size() >= 5 && second[4] == '[') WidenSizeWord(second);
   // An equate's text keeps its override for the statements that use it.
   if (state.Class != InstructionClass::Equate) {
     if (MayHoldSegmentOverride(first)) TakeSegmentOverride(first);
     if (MayHoldSegmentOverride(second)) TakeSegmentOverride(second);
   }
-  // An operand can start with only one of the two size words.
-  if (first.size() >= 5 && first[4] == '[') WidenSizeWord(first);
-  if (second.size() >= 5 && second[4] == '[') WidenSizeWord(second);
 }
 
 }  // namespace kestral

@@ -263,20 +263,29 @@ void TakeCharacterCode(std::string& operand) {
   operand = HexWord(static_cast<unsigned char>(operand[1]));
 }
 
+// The first place at or after `at` in `text` that holds no blank or tab.
+std::size_t SkipBlanks(std::string_view text, std::size_t at) {
+  while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) ++at;
+  return at;
+}
+
 void TakeSegmentOverride(std::string& operand) {
   const std::size_t size_word =
       BeginsWith(operand, "BYTE ") || BeginsWith(operand, "WORD ") ? 5 : 0;
   const std::string_view rest = std::string_view(operand).substr(size_word);
-  // ES:[BX] or [ES:BX]: where the register's two letters stand.
-  std::size_t at;
+  // ES:[BX] or [ES:BX], also [ ES : BX]: the register's two letters stand at
+  // `reg` of `rest`, and the override runs from `from` to its colon.
+  std::size_t from = 0, reg = 0, colon = 2;
   if (rest.size() >= 4 && rest[2] == ':' && rest[3] == '[') {
-    at = size_word;
-  } else if (rest.size() >= 4 && rest[0] == '[' && rest[3] == ':') {
-    at = size_word + 1;
+  } else if (rest.size() >= 4 && rest[0] == '[') {
+    from = 1;
+    reg = SkipBlanks(rest, 1);
+    colon = SkipBlanks(rest, reg + 2);
+    if (colon >= rest.size() || rest[colon] != ':') return;
   } else {
     return;
   }
-  const int number = FindWord(SegmentRegisterNames, std::string_view(operand).substr(at, 2));
+  const int number = FindWord(SegmentRegisterNames, rest.substr(reg, 2));
   if (number < 0) return;
   for (std::uint8_t i = 0; i < state.PrefixCount; ++i) {
     if (state.Prefixes[i] < 0x40) ReportError("A statement takes one segment override");
@@ -285,7 +294,7 @@ void TakeSegmentOverride(std::string& operand) {
     ReportError("A statement takes at most four prefixes");
   }
   state.Prefixes[state.PrefixCount++] = SegmentOverrideByte(number);
-  operand.erase(at, 3);
+  operand.erase(size_word + from, colon + 1 - from);
 }
 
 // "BYTE[" and "WORD[" take their blank: "BYTE [".

@@ -111,11 +111,17 @@ void WidenSizeWord(std::string& operand);
 /// Stops with "A statement takes one segment override" for a second one.
 void TakeSegmentOverride(std::string& operand);
 
-/// True when `operand` may hold a segment override: a colon where one stands.
+/// True when `operand` may hold a segment override: a colon where one stands,
+/// or, in brackets with blanks ("[ ES : BX]"), anywhere in them.
 inline bool MayHoldSegmentOverride(const std::string& operand) {
   const std::size_t n = operand.size();
-  return n >= 4 && (operand[2] == ':' || operand[3] == ':' ||
-                    (n >= 9 && (operand[7] == ':' || operand[8] == ':')));
+  if (n < 4) return false;
+  if (operand[2] == ':' || operand[3] == ':' ||
+      (n >= 9 && (operand[7] == ':' || operand[8] == ':'))) {
+    return true;
+  }
+  const std::size_t open = operand[0] == '[' ? 1 : (n >= 7 && operand[5] == '[' ? 6 : 0);
+  return open != 0 && operand.find(':', open) != std::string::npos;
 }
 
 /// The operands' last spelling, once their equates are in (SubstituteOperandEquates,

@@ -17,6 +17,7 @@
 namespace kestral {
 namespace {
 
+using testing::BootImage;
 using testing::AssemblerTest;
 using testing::RunResult;
 
@@ -87,17 +88,7 @@ TEST(ContainsIgnoringCase, FindsThePatternAnywhereInEitherCase) {
   }
 }
 
-class RunKestralTest : public AssemblerTest {
- protected:
-  // A floppy image whose boot sector opens with EB 3C 90: code goes in at 003Eh.
-  static std::string BootImage(char fill) {
-    std::string image(1024, fill);
-    image[0] = '\xEB';
-    image[1] = '\x3C';
-    image[2] = '\x90';
-    return image;
-  }
-};
+class RunKestralTest : public AssemblerTest {};
 
 TEST_F(RunKestralTest, UsageScreenForNoneOrMoreThanTwoParameters) {
   const std::vector<std::vector<std::string>> kArgs = {

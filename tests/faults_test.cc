@@ -39,6 +39,7 @@ namespace kestral {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using testing::BootImage;
 using testing::AssemblerTest;
 using testing::ErrorMessageIn;
 using testing::RunResult;
@@ -947,14 +948,6 @@ TEST_F(HandleRuleTest, IncludeFileIsComparedOnTheHandleThatReadsIt) {
 
 // The boot image is opened once: a name swapped during the run changes nothing,
 // and a sector another program changed meanwhile is not overwritten.
-std::string BootImage(char fill) {
-  std::string image(1024, fill);
-  image[0] = '\xEB';
-  image[1] = '\x3C';
-  image[2] = '\x90';
-  return image;
-}
-
 TEST_F(HandleRuleTest, ImageIsWrittenThroughTheHandleItWasReadFrom) {
   const std::string image = BootImage('i'), other = BootImage('o');
   std::string patched = image;

@@ -415,11 +415,7 @@ TEST_F(MemoryForms, PassesTwoAndThreeAgree) {
 // In a boot sector the labels lie below 0080h: an OFFSET( term with a register
 // still takes two bytes, as pass 2 counted, so HERE is 0046h and T 0048h.
 TEST_F(MemoryForms, LowAddressesInABootSector) {
-  std::string image(512, '\0');
-  image[0] = '\xEB';
-  image[1] = '\x3C';  // code from 003Eh on
-  image[2] = '\x90';
-  WriteFile("a.img", image);
+  WriteFile("a.img", BootImage('\0', 512));  // code from 003Eh on
   RunResult result = Assemble(
       " MOV AX,[OFFSET(T)+SI]\n"
       " MOV [BX+OFFSET(T)],AL\n"

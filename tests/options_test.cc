@@ -15,6 +15,7 @@
 namespace kestral {
 namespace {
 
+using testing::BootImage;
 using testing::AssemblerTest;
 using testing::RunResult;
 
@@ -28,13 +29,7 @@ class OptionsTest : public AssemblerTest {
     }
   }
   // A formatted floppy: EB 3C 90, the code from 003Eh on.
-  void WriteImage(const std::string& name) {
-    std::string image(1024, 'i');
-    image[0] = '\xEB';
-    image[1] = '\x3C';
-    image[2] = '\x90';
-    WriteFile(name, image);
-  }
+  void WriteImage(const std::string& name) { WriteFile(name, BootImage('i')); }
 };
 
 TEST_F(OptionsTest, HelpListsEveryOptionAndStops) {

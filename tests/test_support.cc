@@ -18,6 +18,14 @@
 
 namespace kestral::testing {
 
+std::string BootImage(char fill, std::size_t size) {
+  std::string image(size, fill);
+  image[0] = '\xEB';
+  image[1] = '\x3C';
+  image[2] = '\x90';
+  return image;
+}
+
 std::string ToHex(const std::vector<std::uint8_t>& bytes) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
   std::string text;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -33,6 +34,10 @@ struct EncodeCase {
 
 /// Upper-case hexadecimal digits of `bytes`, two per byte, separated by blanks.
 std::string ToHex(const std::vector<std::uint8_t>& bytes);
+
+/// A formatted floppy image of `size` bytes filled with `fill`, its boot sector
+/// opening with EB 3C 90: code goes in at 003Eh.
+std::string BootImage(char fill, std::size_t size = 1024);
 
 /// Fresh state and a scratch folder as the current directory for each test.
 class AssemblerTest : public ::testing::Test {

@@ -3,7 +3,6 @@
 // text, anything else a code label.
 #include "labels/label_passes.h"
 
-#include <span>
 #include <string>
 
 #include "core/assembly_state.h"
@@ -21,12 +20,9 @@ namespace {
 // `[0200]` alone on a line would be a label no operand reaches as it was meant.
 // A lone "-" (the line "- ") stays a label, which JMPS - reaches.
 void RefuseLabelName(std::string_view label) {
-  using Names = std::span<const std::string_view>;
-  for (Names names : {Names(ByteRegisterNames), Names(WordRegisterNames),
-                      Names(SegmentRegisterNames)}) {
-    for (std::string_view name : names) {
-      if (label == name) ReportError("Label " + std::string(label) + " is the name of a register");
-    }
+  if (FindWord(ByteRegisterNames, label) >= 0 || FindWord(WordRegisterNames, label) >= 0 ||
+      FindWord(SegmentRegisterNames, label) >= 0) {
+    ReportError("Label " + std::string(label) + " is the name of a register");
   }
   const std::size_t bad = label.find_first_of("[]'\"+,()");
   if (bad != std::string_view::npos) {

@@ -13,6 +13,10 @@
 namespace kestral {
 namespace {
 
+bool IsAddressRegister(std::string_view term) {
+  return term == "SI" || term == "DI" || term == "BP" || term == "BX";
+}
+
 // A number of an OFFSET( tail, after its equate, as every number is read.
 std::uint16_t TermValue(std::string_view term) {
   return ReadHexDigits(EquateText(term), 0xFFFF);
@@ -108,7 +112,7 @@ void ResolveOffsetTerm(std::string& operand) {
   std::string_view rest = std::string_view(tail).substr(1);
   if (tail[0] == '+') {
     std::string_view reg = rest.substr(0, 2);
-    if (reg == "SI" || reg == "DI" || reg == "BP" || reg == "BX") {
+    if (IsAddressRegister(reg)) {
       operand = value + tail;
     } else {
       operand = HexWord(static_cast<std::uint16_t>(TermValue(rest) + TermValue(value)));
@@ -287,10 +291,6 @@ std::string_view ReplaceOffsetTerms(std::string_view contents, std::string_view 
 }
 
 namespace {
-
-bool IsAddressRegister(std::string_view term) {
-  return term == "SI" || term == "DI" || term == "BP" || term == "BX";
-}
 
 // "SI" or "BX+SI", and nothing else after the "+" that follows the ")": the
 // registers that the address beside them has always been read with.

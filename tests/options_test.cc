@@ -262,6 +262,10 @@ TEST_F(OptionsTest, RunTimeReportNamesTheFileAndTheCause) {
        "kestral: cannot create dir/x.d: access denied"},
       {{"hi.asm", "--map=dir/x.d"}, "Runtime error 005 at 0008:0010.",
        "kestral: cannot create dir/x.d: access denied"},
+#ifdef KESTRAL_HAVE_PNG
+      {{"hi.asm", "--run", "--png", "dir/x.d"}, "Runtime error 005 at 0009:0010.",
+       "kestral: cannot create dir/x.d: access denied"},
+#endif
       // A file that is read is named as it was found: in a folder of -I, in
       // the case of its letters on the disk.
       {{"empty.asm", "-I", "inc"}, "Runtime error 100 at 0004:0030.",

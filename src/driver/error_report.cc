@@ -50,6 +50,7 @@ std::string Listing() { return state.ListingName; }
 std::string Include() { return platform::ResolveFileName(state.IncludeName); }
 std::string Rule() { return state.DependencyName; }
 std::string Map() { return state.MapName; }
+std::string Picture() { return state.PictureName; }
 
 // clang-format off
 constexpr SiteRow kSiteList[] = {
@@ -71,6 +72,8 @@ constexpr SiteRow kSiteList[] = {
     {site::kDependencyWrite,  "cannot write ",  Rule},
     {site::kMapCreate,        "cannot create ", Map},
     {site::kMapWrite,         "cannot write ",  Map},
+    {site::kPictureCreate,    "cannot create ", Picture},
+    {site::kPictureWrite,     "cannot write ",  Picture},
 };
 
 struct CauseRow { int Number; std::string_view Words; };

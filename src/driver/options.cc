@@ -32,7 +32,7 @@ bool SetFlag(bool& flag) { return !std::exchange(flag, true); }
 
 // A run option asks for the run, and its words after "--" become the command tail.
 CommandLine& Runs(CommandLine& c) {
-  c.run = c.takes_tail = true;
+  c.run = true;
   return c;
 }
 
@@ -118,7 +118,7 @@ CommandLine ReadCommandLine(int argc, char** argv) {
     if (word == "--") {
       // The first "--" ends the options; after SOURCE, for a program that is
       // run, the words past it are the program's own.
-      auto& rest = line.takes_tail && !line.words.empty() ? line.tail : line.words;
+      auto& rest = line.run && !line.words.empty() ? line.tail : line.words;
       rest.insert(rest.end(), argv + at + 1, argv + argc);
       break;
     }

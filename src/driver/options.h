@@ -34,9 +34,8 @@ struct CommandLine {
   std::string expect_name;                   // --expect FILE
   std::string max_steps_text;                // --max-steps N, as given
   std::uint64_t max_steps = 1'000'000'000;
-  /// Set by an option that runs the program: the words after "--" that follow
-  /// SOURCE (and the option word) are then the program's command tail, `tail`.
-  bool takes_tail = false;
+  /// With a run, the words after "--" that follow SOURCE (and the option
+  /// word) are the program's command tail.
   std::vector<std::string> tail;
 };
 

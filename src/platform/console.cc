@@ -112,16 +112,6 @@ void DrawCounter() {
 
 }  // namespace
 
-void CheckBreak() {
-  if (stop_signal != 0 && !stops_held) {
-    int number = stop_signal;
-    stop_signal = 0;
-    throw BreakRequested{number};
-  }
-}
-
-bool BreakPending() { return stop_signal != 0; }
-
 void EndWaitOnBreak() {
   if (stop_signal != 0) {
     int number = stop_signal;
@@ -129,6 +119,12 @@ void EndWaitOnBreak() {
     throw BreakRequested{number};
   }
 }
+
+void CheckBreak() {
+  if (!stops_held) EndWaitOnBreak();
+}
+
+bool BreakPending() { return stop_signal != 0; }
 
 void HoldStops() {
   CheckBreak();

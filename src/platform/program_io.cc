@@ -64,22 +64,6 @@ void FillInput(bool wait) {
   }
 }
 
-FileIdentity IdentityOfHandle(int fd, bool* ok) {
-  FileIdentity identity;
-#ifdef _WIN32
-  BY_HANDLE_FILE_INFORMATION info;
-  HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
-  *ok = GetFileInformationByHandle(handle, &info) != 0;
-  if (*ok) identity = IdentityFrom(info);
-#else
-  struct stat info;
-  *ok = fstat(fd, &info) == 0;
-  if (*ok)
-    identity = {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
-#endif
-  return identity;
-}
-
 }  // namespace
 
 void ProgramWriteOutput(std::string_view bytes) {
@@ -129,10 +113,8 @@ int ProgramOpenFile(const std::string& name, ProgramAccess access, bool create, 
 #endif
   int handle = KESTRAL_OPEN(actual.c_str(), flags, KESTRAL_CREATE_MODE);
   if (handle < 0) return OpenFailureNumber(actual, errno);
-  FileStatus info;
-  bool known = false;
-  FileIdentity identity = IdentityOfHandle(handle, &known);
-  bool ok = known && KESTRAL_FSTAT(handle, &info) == 0 && S_ISREG(info.st_mode);
+  FileIdentity identity;
+  bool ok = HandleIdentity(handle, &identity) && IsPlainFile(handle);
   const bool writes = create || access != ProgramAccess::kRead;
   if (ok && writes && IsRunFile(identity)) ok = false;
 #ifdef _WIN32

@@ -17,14 +17,7 @@ void Put(Cpu& c, std::uint16_t segment, std::uint16_t offset, std::string_view b
 
 void SetUpVectorsAndBios(Machine& m) {
   Cpu& c = m.cpu;
-  for (int n = 0; n < 256; ++n) {
-    const auto number = static_cast<std::uint8_t>(n);
-    c.Write16(0, static_cast<std::uint16_t>(4 * n), ServiceOffset(number));
-    c.Write16(0, static_cast<std::uint16_t>(4 * n + 2), kServiceSegment);
-    c.Write8(kServiceSegment, ServiceOffset(number), 0xF1);
-    c.Write8(kServiceSegment, static_cast<std::uint16_t>(ServiceOffset(number) + 1), number);
-    c.Write8(kServiceSegment, static_cast<std::uint16_t>(ServiceOffset(number) + 2), 0xCF);
-  }
+  c.InstallServiceStubs();
   // clang-format off
   struct Word { std::uint16_t offset, value; };
   static constexpr Word kBiosWords[] = {

@@ -7,6 +7,16 @@
 #include "platform/program_io.h"
 
 namespace kestral::machine {
+namespace {
+
+// The BIOS's count of timer ticks, at 0040:006C, goes up by one.
+void CountBiosTick(Cpu& c) {
+  const std::uint32_t ticks = (c.Read16(kBiosData, 0x6C) | (c.Read16(kBiosData, 0x6E) << 16)) + 1;
+  c.Write16(kBiosData, 0x6C, static_cast<std::uint16_t>(ticks));
+  c.Write16(kBiosData, 0x6E, static_cast<std::uint16_t>(ticks >> 16));
+}
+
+}  // namespace
 
 Machine::Machine(const RunRequest& run) : request(run), cpu(*this) { files.fill(-1); }
 
@@ -64,11 +74,8 @@ void Machine::TimerTick() {
     cpu.RequestInterrupt(0x08);
     return;
   }
-  // Nobody listens but the BIOS: its count at 0040:006C goes up at once.
-  std::uint32_t ticks = cpu.Read16(kBiosData, 0x6C) | (cpu.Read16(kBiosData, 0x6E) << 16);
-  ++ticks;
-  cpu.Write16(kBiosData, 0x6C, static_cast<std::uint16_t>(ticks));
-  cpu.Write16(kBiosData, 0x6E, static_cast<std::uint16_t>(ticks >> 16));
+  // Nobody listens but the BIOS: its count goes up at once.
+  CountBiosTick(cpu);
 }
 
 namespace {
@@ -76,22 +83,8 @@ namespace {
 // INT 8 as the BIOS has it: the tick count, then the user's INT 1Ch, entered as
 // an INT from the stub's IRET so that its own IRET comes back there.
 void TimerService(Machine& m) {
-  Cpu& c = m.cpu;
-  std::uint32_t ticks = (c.Read16(kBiosData, 0x6C) | (c.Read16(kBiosData, 0x6E) << 16)) + 1;
-  c.Write16(kBiosData, 0x6C, static_cast<std::uint16_t>(ticks));
-  c.Write16(kBiosData, 0x6E, static_cast<std::uint16_t>(ticks >> 16));
-  if (!m.Hooked(0x1C)) return;
-  auto push = [&c](std::uint16_t word) {
-    c.reg[kSP] = static_cast<std::uint16_t>(c.reg[kSP] - 2);
-    c.Write16(c.sreg[kSS], c.reg[kSP], word);
-  };
-  push(c.Flags());
-  push(c.sreg[kCS]);
-  push(c.ip);
-  c.SetFlag(kIF, false);
-  c.SetFlag(kTF, false);
-  c.ip = c.Read16(0, 4 * 0x1C);
-  c.sreg[kCS] = c.Read16(0, 4 * 0x1C + 2);
+  CountBiosTick(m.cpu);
+  if (m.Hooked(0x1C)) m.cpu.Interrupt(0x1C);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // small program, the keys it gets on standard input, and what it must print
 // and exit with. Most rows print registers in hexadecimal through HEX (below),
 // so a wrong register, flag or memory word shows as a wrong digit.
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -278,6 +280,17 @@ TEST_F(RunServicesTest, DiskReadsComeFromTheImageAndWritesAreRefused) {
   // drive without an image fail, with their status in AH.
   EXPECT_EQ(outcome.output, "4F12 0101 0000 5958 0301 8001 ") << outcome.errors;
   EXPECT_EQ(ReadFile("a.img"), image);
+}
+
+// An image that is a FIFO is a drive without a disk: the read fails at once
+// instead of waiting for a writer.
+TEST_F(RunServicesTest, AnImageThatIsAFifoIsADriveWithoutADisk) {
+  ASSERT_EQ(mkfifo("a.img", 0600), 0);
+  RunOutcome outcome = RunProgram(
+      " MOV AX,0201\n MOV CX,0001\n MOV DX,0000\n MOV BX,OFFSET(B)\n INT 13\n CALL HEX\n"
+      " JMP E\nB: DS 200\nE: NOP\n",
+      "");
+  EXPECT_EQ(outcome.output, "8001 ") << outcome.errors;
 }
 
 TEST_F(RunServicesTest, ExpectNamesTheFirstLineThatDiffers) {

@@ -210,10 +210,14 @@ HostTime HostTimeNow() {
 
 bool ProgramReadImage(std::uint8_t drive, std::uint64_t offset, void* data, std::size_t count,
                       std::uint64_t* image_size) {
-  int fd = KESTRAL_OPEN(DriveImageName(drive), O_RDONLY | KESTRAL_BINARY);
+  int flags = O_RDONLY | KESTRAL_BINARY;
+#ifdef O_NONBLOCK
+  flags |= O_NONBLOCK;  // a FIFO is a drive without a disk, never waited on
+#endif
+  int fd = KESTRAL_OPEN(DriveImageName(drive), flags);
   if (fd < 0) return false;
   FileStatus info;
-  bool ok = KESTRAL_FSTAT(fd, &info) == 0;
+  bool ok = KESTRAL_FSTAT(fd, &info) == 0 && S_ISREG(info.st_mode);
   std::uint64_t position = 0;
   if (ok) {
     *image_size = static_cast<std::uint64_t>(info.st_size);

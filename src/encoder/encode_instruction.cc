@@ -41,12 +41,10 @@ void InstructionLength() {
   const Form form = SelectForm();
   const std::uint16_t length = FormLength(form);
   if (length == 0 && state.Class != InstructionClass::Equate) {
-    // LDS, LES, LEA without a form refuse their destination, and PUSH, POP a
-    // byte register, in pass 3 first; the same message here, so that a label
-    // before the line changes nothing.
-    const bool refused_in_pass_3 =
-        state.Class == InstructionClass::LoadPointer || state.Class == InstructionClass::StackOp;
-    if (refused_in_pass_3 && form.check != nullptr) form.check();
+    // Pass 3 runs a form's check before its bytes (LDS, LES, LEA refuse their
+    // destination, PUSH and POP a byte register): the same message here, so
+    // that a label before the line changes nothing.
+    if (form.check != nullptr) form.check();
     ReportError("Illigal combination");
   }
   CountCodeBytes(length);

@@ -218,12 +218,12 @@ int LabelTable::Append(std::string_view name, LabelKind kind, std::string_view e
   const int first_same = same != nullptr ? same->at : -1;
   entries_.push_back(entry);
   if (first_same >= 0) {
-    // The same local name under another label: chained to the entries before it.
-    int last = first_same;
-    while (next_same_[static_cast<std::size_t>(last)] >= 0) {
-      last = next_same_[static_cast<std::size_t>(last)];
-    }
-    next_same_[static_cast<std::size_t>(last)] = at;
+    // The same local name under another label: chained right after the first
+    // entry, which the index holds. A label stands once under each label, so
+    // the order of the chain chooses nothing, and a name defined again under
+    // every procedure costs the same each time.
+    next_same_[static_cast<std::size_t>(at)] = next_same_[static_cast<std::size_t>(first_same)];
+    next_same_[static_cast<std::size_t>(first_same)] = at;
   } else if ((entries_.size() + 1) * 8 > index_.size() * 7) {
     Grow();
   } else {

@@ -60,6 +60,10 @@ bool IsPlainNumber(std::string_view text) {
   return true;
 }
 
+bool IsHexDigits(std::string_view text) {
+  return !text.empty() && text[0] != '-' && IsPlainNumber(text);
+}
+
 std::uint16_t ReadHexDigits(std::string_view text, std::uint16_t mask) {
   bool negative = !text.empty() && text[0] == '-';
   unsigned value = 0;

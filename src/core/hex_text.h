@@ -21,6 +21,9 @@ std::string HexWord(std::uint16_t value);
 /// and digits 0-9 and A-F only (none is a zero).
 bool IsPlainNumber(std::string_view text);
 
+/// True when `text` is one digit 0-9 or A-F or more, and nothing else.
+bool IsHexDigits(std::string_view text);
+
 /// The value of `text` as digits 0-9 and A-F, optionally after a "-", which
 /// makes the two's complement; `mask` (FFFFh or FFh) is applied as each digit
 /// comes in, so leading digits beyond four (or two) are dropped. Stops with

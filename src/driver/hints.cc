@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/assembly_state.h"
+#include "core/hex_text.h"
 #include "core/warnings.h"
 #include "source/near_mnemonics.h"
 
@@ -25,14 +26,6 @@ struct Stop {
     return false;
   }
 };
-
-bool IsHexDigits(std::string_view text) {
-  if (text.empty()) return false;
-  for (char c : text) {
-    if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) return false;
-  }
-  return true;
-}
 
 std::string DoubleQuotes(const Stop& s) {
   if (!s.named.starts_with('"')) return "";

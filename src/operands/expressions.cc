@@ -23,21 +23,12 @@ struct Value {
   bool unknown = false;  // pass 2 does not know it yet
 };
 
-bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 // The characters that end a name: operators, parentheses, quotes and blanks.
 bool EndsName(char c) {
   return c == '+' || c == '-' || c == '*' || c == '/' || c == '(' || c == ')' || c == '\'' ||
          IsBlank(c);
-}
-
-bool AllHexDigits(std::string_view digits) {
-  if (digits.empty()) return false;
-  for (char c : digits) {
-    if (!IsHexDigit(c)) return false;
-  }
-  return true;
 }
 
 std::uint16_t HexValue(std::string_view digits) { return ReadHexDigits(digits, 0xFFFF); }
@@ -178,13 +169,13 @@ class Reader {
       if (from_equate_) RefuseAddressInEquate();
       return {state.StatementAddress, false};
     }
-    if (AllHexDigits(name)) return {HexValue(name), false};
+    if (IsHexDigits(name)) return {HexValue(name), false};
     // 0x1F and 1FH are hexadecimal, as other assemblers write them.
-    if (name.size() > 2 && name[0] == '0' && name[1] == 'X' && AllHexDigits(name.substr(2))) {
+    if (name.size() > 2 && name[0] == '0' && name[1] == 'X' && IsHexDigits(name.substr(2))) {
       return {HexValue(name.substr(2)), false};
     }
     if (name.size() > 1 && IsDigit(name[0]) && name.back() == 'H' &&
-        AllHexDigits(name.substr(0, name.size() - 1))) {
+        IsHexDigits(name.substr(0, name.size() - 1))) {
       return {HexValue(name.substr(0, name.size() - 1)), false};
     }
     Refuse();

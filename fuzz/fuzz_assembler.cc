@@ -4,7 +4,8 @@
 // is the source, an include file named by a fixed source, or both, and how the
 // boot sector behaves. Every run must end in one of the program's own reports,
 // a source that assembles is also run with --run (or --trace) for 2000 steps,
-// and where it can, a second run with CR LF line ends and the listing switched
+// pass 3 reading every statement from its text must give what it gives from
+// the codes pass 2 settled, and where it can, a second run with CR LF line ends and the listing switched
 // on or off must give the same bytes and console.
 #include <dirent.h>
 #include <fcntl.h>
@@ -281,6 +282,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // A run-time report is followed on standard error by its file and cause.
   if (first.code > 1 && first.errors.rfind("kestral: cannot ") == std::string::npos) {
     Fail("run-time report without its cause on standard error", first.console + first.errors);
+  }
+
+  // Pass 3 reading every statement from its text, instead of writing the code
+  // pass 2 settled, must leave the same (the boot sector a run wrote back
+  // would be the next run's input).
+  if ((option == nullptr || std::strcmp(option, "P") == 0) && IsComparable(source)) {
+    kestral::state.WriteFromCodes = false;
+    Outcome text = Assemble(source, option);
+    kestral::state.WriteFromCodes = true;
+    if (text.code != first.code || text.console != first.console || text.errors != first.errors ||
+        text.com != first.com) {
+      Fail("the settled codes and the texts give different outcomes",
+           first.console + first.errors + "\n--- from the texts ---\n" + text.console +
+               text.errors);
+    }
   }
 
   // The same source with CR LF line ends, and with the listing switched on or

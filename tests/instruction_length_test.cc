@@ -77,11 +77,11 @@ class InstructionLength : public AssemblerTest {
     Completes([this, &counted] {
       while (NextLine()) {
         if (!state.Fields.Label.empty()) PlaceLabel();
-        MarkLabelReference(state.Fields.SecondOperand);
-        MarkLabelReference(state.Fields.FirstOperand);
+        const LabelUse second = MarkLabelReference(state.Fields.SecondOperand);
+        const LabelUse first = MarkLabelReference(state.Fields.FirstOperand);
         ClassifyOperands();
         const std::uint16_t before = state.LocationCounter;
-        kestral::InstructionLength();
+        kestral::InstructionLength(first, second);
         counted.push_back(static_cast<std::uint16_t>(state.LocationCounter - before));
       }
     });

@@ -56,7 +56,7 @@ std::string AddressBytes(std::string_view text) {
     std::uint16_t length = 0;
     DisplacementLength(address_code, length);
     StartEmission();
-    EmitDisplacement(address_code, text, state.Displacement);
+    EmitDisplacement(address_code, address_code == 6 ? DirectAddress(text) : state.Displacement);
     EXPECT_EQ(length, state.LocationCounter) << "counted and written bytes differ";
     std::string written = EmittedBytes();
     return HexByte(address_code) + (written.empty() ? "" : " " + written);
@@ -273,7 +273,10 @@ TEST(AnalyseMemoryOperand, OffsetTermsThatStop) {
         if (pass == 3) ResolveLabelReference(operand);
         std::uint8_t address_code = 0;
         AnalyseMemoryOperand(operand, address_code);
-        if (pass == 3) EmitDisplacement(address_code, operand, state.Displacement);
+        if (pass == 3) {
+          EmitDisplacement(address_code,
+                           address_code == 6 ? DirectAddress(operand) : state.Displacement);
+        }
       } catch (const AssemblyError& error) {
         message = error.message;
       }
@@ -317,7 +320,8 @@ TEST(EmitDisplacement, BytesOfEachAddressCode) {
     SCOPED_TRACE(c.text);
     ResetAssemblyState();
     StartEmission();
-    EmitDisplacement(c.address_code, c.text, c.displacement);
+    EmitDisplacement(c.address_code,
+                     c.address_code == 6 ? DirectAddress(c.text) : c.displacement);
     EXPECT_EQ(EmittedBytes(), c.bytes);
   }
 }

@@ -37,6 +37,10 @@ void ResetAssemblyState() {
   state.Statements = {};
   state.StatementText = {};
   state.WideSpans = {};
+  state.Codes = {};
+  state.NamesLikeAddresses = false;
+  state.LeftToText = false;
+  state.WarningWithheld = false;
   state.Fields = LineFields{};
   // The operands keep their room from line to line, so no line allocates.
   state.Fields.FirstOperand.reserve(kLineRoom);

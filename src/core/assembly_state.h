@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/label_table.h"
+#include "core/statement_code.h"
 #include "core/tables.h"
 #include "platform/files.h"
 
@@ -168,6 +169,21 @@ struct AssemblyState {
   std::vector<Statement> Statements;
   std::vector<char> StatementText;
   std::vector<StatementSpans> WideSpans;
+
+  /// Per statement, the code pass 2 settled for pass 3 (core/statement_code.h);
+  /// empty when pass 2 did not size the source.
+  std::vector<StatementCode> Codes;
+  /// A test seam, kept over a reset: false makes pass 3 read every statement
+  /// from its text, so that a test can compare both roads.
+  bool WriteFromCodes = true;
+  /// The source names a label or equate like four hexadecimal digits, which an
+  /// address written as text could name: no code keeps a label then.
+  bool NamesLikeAddresses = false;
+  /// Pass 2 met in the current statement what pass 3 reads from its text
+  /// again: a label's address or $, which pass 2 does not know as pass 3 does,
+  /// or a segment override in an operand; or it held a warning back.
+  bool LeftToText = false;
+  bool WarningWithheld = false;
 
   LineFields Fields;
   InstructionClass Class = InstructionClass::Equate;

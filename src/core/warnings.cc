@@ -23,6 +23,8 @@ std::string SourcePlace() {
 }
 
 void Warn(std::string_view message) {
+  // Pass 2 reads some values ahead of pass 3, which gives their warnings.
+  if (state.Pass == 2) state.WarningWithheld = true;
   if (state.Pass != 3 || state.NoWarnings) return;
   // A number may be read more than once for one line.
   if (state.LineNumber == state.WarnedLine && message == state.WarnedMessage) return;

@@ -84,17 +84,34 @@ void NextLine() {
   ReadStatement();
 }
 
-// Passes 2 and 3 take the next statement pass 1 kept, as every pass reads a line.
-void NextStatement(const Statement& statement, StatementPlace& place) {
+// Passes 2 and 3 take the next statement pass 1 kept, as every pass reads a
+// line; its operands are read but for a statement whose code pass 2 settled.
+void NextStatement(const Statement& statement, StatementPlace& place, bool operands = true) {
   ++state.LineNumber;
   platform::ConsoleCounter(state.LineNumber);
   platform::CheckBreak();
   state.StatementAddress = state.LocationCounter;
-  LoadStatement(statement, place);
+  state.LeftToText = false;
+  state.WarningWithheld = false;
+  LoadStatement(statement, place, operands);
   // The line's own label is the one its operands' local names stand under.
   if (state.Labels.HasLocalLabels() && !state.Fields.Label.empty()) FindLineLabel();
+  if (!operands) return;
+  const std::uint8_t line_prefixes = state.PrefixCount;
   SubstituteOperandEquates();
   FinishOperands();
+  // A segment override the operands give is no prefix of the kept line.
+  if (state.PrefixCount != line_prefixes) state.LeftToText = true;
+}
+
+// True when the label table holds a name of four hexadecimal digits, such as
+// an address written as text is.
+bool HoldsNamesLikeAddresses() {
+  for (std::size_t i = 0; i < state.Labels.Size(); ++i) {
+    const std::string_view name = state.Labels[i].Name();
+    if (name.size() == 4 && IsHexDigits(name)) return true;
+  }
+  return false;
 }
 
 // Pass 2 placed every label with the lengths it counted; pass 3 must arrive at
@@ -140,16 +157,19 @@ void LocateLabels() {
   state.LocationCounter = state.Origin;
   state.CounterPastEnd = false;
   state.OutputEnabled = true;  // the bytes counted are to be written, until a "-" line
+  // A source without labels has nothing to place and is not sized.
+  const bool sized = !state.Labels.Empty();
+  if (sized) state.Codes.assign(state.Statements.size(), StatementCode{});
+  state.NamesLikeAddresses = HoldsNamesLikeAddresses();
   StatementPlace place;
-  for (const Statement& statement : state.Statements) {
-    NextStatement(statement, place);
+  for (std::size_t i = 0; i < state.Statements.size(); ++i) {
+    NextStatement(state.Statements[i], place);
     if (!state.Fields.Label.empty()) PlaceLabel();
-    // A source without labels has nothing to place and is not sized.
-    if (!state.Labels.Empty()) {
-      MarkLabelReference(state.Fields.SecondOperand);
-      MarkLabelReference(state.Fields.FirstOperand);
+    if (sized) {
+      const LabelUse second = MarkLabelReference(state.Fields.SecondOperand);
+      const LabelUse first = MarkLabelReference(state.Fields.FirstOperand);
       ClassifyOperands();
-      InstructionLength();
+      state.Codes[i] = InstructionLength(first, second);
     } else {
       CheckIncludeFileName();
     }
@@ -166,22 +186,30 @@ void Assemble() {
   state.LocationCounter = state.Origin;
   state.OutputEnabled = true;
   StatementPlace place;
-  for (const Statement& statement : state.Statements) {
+  const bool coded = state.WriteFromCodes && !state.Codes.empty();
+  for (std::size_t i = 0; i < state.Statements.size(); ++i) {
+    // A statement pass 2 settled is written from its code; any other is read
+    // from its text, its labels resolved and its form selected again.
+    const StatementCode* code = coded && state.Codes[i].settled ? &state.Codes[i] : nullptr;
     state.OffsetOperands[0].clear();
     state.OffsetOperands[1].clear();
-    NextStatement(statement, place);
+    NextStatement(state.Statements[i], place, code == nullptr);
     if (state.Fields.Mnemonic.empty() && !state.Fields.Label.empty()) WarnAboutLoneWord();
     if (state.LineStarts != nullptr) {
       state.LineStarts->push_back({state.LocationCounter, state.LineNumber});
     }
     CheckLabelPlacement();
     if (state.ListingEnabled) BeginListingLine();
-    ResolveLabelReference(state.Fields.SecondOperand);
-    ResolveLabelReference(state.Fields.FirstOperand);
-    ClassifyOperands();
-    ResolveAfterClassification();
     state.LineByteCount = 0;
-    EncodeInstruction();
+    if (code != nullptr) {
+      EmitStatementCode(*code);
+    } else {
+      ResolveLabelReference(state.Fields.SecondOperand);
+      ResolveLabelReference(state.Fields.FirstOperand);
+      ClassifyOperands();
+      ResolveAfterClassification();
+      EncodeInstruction();
+    }
     if (state.ListingEnabled) EndListingLine();
   }
 }

@@ -37,9 +37,10 @@ Form SelectForm() {
   return {};
 }
 
-void InstructionLength() {
+StatementCode InstructionLength(LabelUse first, LabelUse second) {
   const Form form = SelectForm();
-  const std::uint16_t length = FormLength(form);
+  std::uint8_t address_code = 0;
+  const std::uint16_t length = FormLength(form, &address_code);
   if (length == 0 && state.Class != InstructionClass::Equate) {
     // Pass 3 runs a form's check before its bytes (LDS, LES, LEA refuse their
     // destination, PUSH and POP a byte register): the same message here, so
@@ -48,7 +49,9 @@ void InstructionLength() {
     ReportError("Illigal combination");
   }
   CountCodeBytes(length);
+  const StatementCode code = SettleForm(form, address_code, first, second);
   state.LocationCounter = static_cast<std::uint16_t>(state.LocationCounter + length);
+  return code;
 }
 
 void EncodeInstruction() {

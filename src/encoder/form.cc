@@ -5,6 +5,7 @@
 
 #include "core/assembly_state.h"
 #include "core/errors.h"
+#include "core/hex_text.h"
 #include "encoder/data_directives.h"
 #include "operands/hex_numbers.h"
 #include "operands/memory_operands.h"
@@ -33,23 +34,36 @@ std::uint16_t TailLength(Tail tail) {
   return 0;
 }
 
-void EmitTail(Tail tail, std::string_view text) {
+// The bytes of a tail that is one value, `text` the operand it was read from
+// (the warning of a byte cut to fit names it).
+void EmitValue(Tail tail, std::uint16_t value, std::string_view text) {
   switch (tail) {
-    case Tail::kNone: break;
-    case Tail::kByte: EmitByte(ByteToWrite(ParseHexValue(text), text)); break;
-    case Tail::kWord: EmitWord(ParseHexValue(text)); break;
+    case Tail::kByte: EmitByte(ByteToWrite(value, text)); break;
+    case Tail::kWord: EmitWord(value); break;
     case Tail::kNearDistance:
       // The LocationCounter is past the opcode: the next instruction is 2 further.
-      EmitWord(static_cast<std::uint16_t>(ParseHexValue(text) - state.LocationCounter - 2));
+      EmitWord(static_cast<std::uint16_t>(value - state.LocationCounter - 2));
       break;
     case Tail::kShortDistance: {
       // A short jump reaches -128 to +127 bytes from the next instruction.
       auto distance = static_cast<std::int16_t>(
-          static_cast<std::uint16_t>(ParseHexValue(text) - (state.LocationCounter + 1)));
+          static_cast<std::uint16_t>(value - (state.LocationCounter + 1)));
       if (distance < -128 || distance > 127) ReportError("JUMP to far");
       EmitByte(static_cast<std::uint8_t>(distance & 0xFF));
       break;
     }
+    default: break;
+  }
+}
+
+// The tail read from its operand's text as its bytes are written.
+void EmitTail(Tail tail, std::string_view text) {
+  switch (tail) {
+    case Tail::kNone: break;
+    case Tail::kByte:
+    case Tail::kWord:
+    case Tail::kNearDistance:
+    case Tail::kShortDistance: EmitValue(tail, ParseHexValue(text), text); break;
     case Tail::kFarPointer: {
       const std::size_t colon = text.find(':', 1);
       EmitWord(ParseHexValue(text.substr(colon + 1)));
@@ -64,22 +78,65 @@ void EmitTail(Tail tail, std::string_view text) {
   }
 }
 
+// The prefixes, the opcode and the ModRM byte, as both roads write them; the
+// prefixes go first, once nothing of the statement before its bytes can fail.
+void EmitOpcodeAndModRM(const std::uint8_t (&opcode)[2], std::uint8_t opcode_count,
+                        bool opcode_word, ModRMSource source, std::uint8_t modrm,
+                        std::uint8_t address_code) {
+  if (opcode_count > 0) {
+    for (std::uint8_t i = 0; i < state.PrefixCount; ++i) EmitByte(state.Prefixes[i]);
+  }
+  if (opcode_word) {
+    EmitWord(static_cast<std::uint16_t>(opcode[0] | opcode[1] << 8));
+  } else {
+    if (opcode_count > 0) EmitByte(opcode[0]);
+    if (opcode_count > 1) EmitByte(opcode[1]);
+  }
+  if (source == ModRMSource::kRegister) EmitByte(modrm);
+  if (source == ModRMSource::kMemory) EmitByte(MemoryModRM(address_code, modrm));
+}
+
 std::string_view OperandText(bool second) {
   return second ? state.Fields.SecondOperand : state.Fields.FirstOperand;
 }
 
+std::uint16_t LabelAddress(std::int32_t at) {
+  return state.Labels[static_cast<std::size_t>(at)].address;
+}
+
+// True when `use`, a label an operand names, is read where a settled code
+// keeps it: a data label as the memory operand, a label's address or a
+// jump's target as the tail. Any other use leaves the statement to its text.
+bool KeptInCode(LabelUse use, bool memory, bool value, const Form& form) {
+  // A label named like four digits may capture the address the text road
+  // writes in place of a name: such a source is read as text throughout.
+  if (use.how != LabelUse::How::kNone && state.NamesLikeAddresses) return false;
+  switch (use.how) {
+    case LabelUse::How::kNone: return true;
+    case LabelUse::How::kMemory: return memory;
+    case LabelUse::How::kAddress:
+      // The form of MOV, the ALU and TEST does not change with the value.
+      return value && state.Class == InstructionClass::TwoOperand &&
+             (form.tail == Tail::kByte || form.tail == Tail::kWord);
+    case LabelUse::How::kTarget:
+      return value && (form.tail == Tail::kNearDistance || form.tail == Tail::kShortDistance);
+  }
+  return false;
+}
+
 }  // namespace
 
-std::uint16_t FormLength(const Form& form) {
+std::uint16_t FormLength(const Form& form, std::uint8_t* address_code) {
   if (IsData(form.tail)) return DataLength(form.tail, OperandText(form.value_is_second));
   if (form.counted_only != 0) return form.counted_only;
   std::uint16_t length = form.opcode_count;
   if (form.opcode_count > 0) length += state.PrefixCount;
   if (form.modrm_source != ModRMSource::kNone) ++length;
   if (form.modrm_source == ModRMSource::kMemory) {
-    std::uint8_t address_code = 0;
-    AnalyseMemoryOperand(OperandText(form.memory_is_second), address_code, form.wide);
-    DisplacementLength(address_code, length);
+    std::uint8_t code = 0;
+    AnalyseMemoryOperand(OperandText(form.memory_is_second), code, form.wide);
+    DisplacementLength(code, length);
+    if (address_code != nullptr) *address_code = code;
   }
   return static_cast<std::uint16_t>(length + TailLength(form.tail));
 }
@@ -91,22 +148,91 @@ void EmitForm(const Form& form) {
   if (form.modrm_source == ModRMSource::kMemory) {
     AnalyseMemoryOperand(memory, address_code, form.wide);
   }
-  // The prefixes go before the opcode, once nothing of the statement can fail.
-  if (form.opcode_count > 0) {
-    for (std::uint8_t i = 0; i < state.PrefixCount; ++i) EmitByte(state.Prefixes[i]);
-  }
-  if (form.opcode_word) {
-    EmitWord(static_cast<std::uint16_t>(form.opcode[0] | form.opcode[1] << 8));
-  } else {
-    if (form.opcode_count > 0) EmitByte(form.opcode[0]);
-    if (form.opcode_count > 1) EmitByte(form.opcode[1]);
-  }
-  if (form.modrm_source == ModRMSource::kRegister) EmitByte(form.modrm);
+  EmitOpcodeAndModRM(form.opcode, form.opcode_count, form.opcode_word, form.modrm_source,
+                     form.modrm, address_code);
   if (form.modrm_source == ModRMSource::kMemory) {
-    EmitByte(MemoryModRM(address_code, form.modrm));
-    EmitDisplacement(address_code, memory, state.Displacement);
+    EmitDisplacement(address_code,
+                     address_code == 6 ? DirectAddress(memory) : state.Displacement);
   }
   EmitTail(form.tail, OperandText(form.value_is_second));
+}
+
+StatementCode SettleForm(const Form& form, std::uint8_t address_code, LabelUse first,
+                         LabelUse second) {
+  StatementCode code;
+  // What only pass 3 checks, what pass 3 refuses, and the tails read from more
+  // than one value stay with the text.
+  if (form.check != nullptr || form.counted_only != 0 || form.tail > Tail::kShortDistance) {
+    return code;
+  }
+  if (form.opcode_count == 0 && state.Class != InstructionClass::Equate) return code;
+  const bool has_memory = form.modrm_source == ModRMSource::kMemory;
+  const bool has_value = form.tail != Tail::kNone;
+  const bool first_memory = has_memory && !form.memory_is_second;
+  const bool first_value = has_value && !form.value_is_second;
+  if (!KeptInCode(first, first_memory, first_value, form) ||
+      !KeptInCode(second, has_memory && !first_memory, has_value && !first_value, form)) {
+    return code;
+  }
+  const LabelUse memory_use = form.memory_is_second ? second : first;
+  const LabelUse value_use = form.value_is_second ? second : first;
+  // A code keeps one label, and a data label's memory is at a direct address.
+  if (has_memory && has_value && memory_use.how != LabelUse::How::kNone &&
+      value_use.how != LabelUse::How::kNone) {
+    return code;
+  }
+  if (memory_use.how == LabelUse::How::kMemory && address_code != 6) return code;
+  code.opcode[0] = form.opcode[0];
+  code.opcode[1] = form.opcode[1];
+  code.opcode_count = form.opcode_count;
+  code.opcode_word = form.opcode_word;
+  code.modrm_source = form.modrm_source;
+  code.modrm = form.modrm;
+  code.address_code = address_code;
+  code.tail = form.tail;
+  try {
+    if (has_memory && address_code == 6) {
+      code.label_displacement = memory_use.how == LabelUse::How::kMemory;
+      if (code.label_displacement) code.label = memory_use.at;
+      if (!code.label_displacement) {
+        code.displacement = DirectAddress(OperandText(form.memory_is_second));
+      }
+    } else if (has_memory) {
+      code.displacement = state.Displacement;
+    }
+    if (has_value) {
+      code.label_value = value_use.how != LabelUse::How::kNone;
+      if (code.label_value) code.label = value_use.at;
+      if (!code.label_value) {
+        const std::string_view text = OperandText(form.value_is_second);
+        code.value = ParseHexValue(text);
+        if (form.tail == Tail::kByte) ByteToWrite(code.value, text);
+      }
+    }
+  } catch (const AssemblyError&) {
+    return StatementCode{};
+  }
+  // A value read from an address or $, or one that warns, is read again in pass 3.
+  code.settled = !state.LeftToText && !state.WarningWithheld;
+  return code;
+}
+
+void EmitStatementCode(const StatementCode& code) {
+  EmitOpcodeAndModRM(code.opcode, code.opcode_count, code.opcode_word, code.modrm_source,
+                     code.modrm, code.address_code);
+  if (code.modrm_source == ModRMSource::kMemory) {
+    EmitDisplacement(code.address_code,
+                     code.label_displacement ? LabelAddress(code.label) : code.displacement);
+  }
+  if (code.tail == Tail::kNone) return;
+  if (!code.label_value) {
+    // Pass 2 read the value and found it fits: no warning can name its text.
+    EmitValue(code.tail, code.value, {});
+    return;
+  }
+  const std::uint16_t address = LabelAddress(code.label);
+  // The text road reads the address as four digits, which a warning names.
+  EmitValue(code.tail, address, code.tail == Tail::kByte ? HexWord(address) : std::string());
 }
 
 }  // namespace kestral

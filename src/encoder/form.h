@@ -7,31 +7,9 @@
 #include <cstdint>
 #include <string_view>
 
+#include "core/statement_code.h"
+
 namespace kestral {
-
-/// Where the ModRM byte comes from.
-enum class ModRMSource : std::uint8_t {
-  kNone,
-  kRegister,  // `modrm` is the whole byte, C0h + 8 * reg + rm
-  kMemory,    // the AddressCode of `memory` + 8 * `modrm`, then the displacement
-};
-
-/// What follows the displacement, and how its operand text becomes bytes. Every
-/// value is read in pass 3 only, when its bytes are written.
-enum class Tail : std::uint8_t {
-  kNone,
-  kByte,           // the low byte of the value
-  kWord,           // the value
-  kNearDistance,   // target minus the address of the next instruction, 16 bits
-  kShortDistance,  // the same in a byte; stops with "JUMP to far" beyond -128..127
-  kFarPointer,     // SEGMENT:OFFSET as the offset word, then the segment word
-  kDirectAddress,  // "[address]", after an optional size word: the address word
-  // The data tails, last: their length is counted from the items.
-  kDataBytes,      // DB items: a byte per character and per item
-  kDataWords,      // DW items: a word per character and per item
-  kZeroBytes,      // DS: the value's count of zero bytes
-  kFileBytes,      // DBE, DWE: the bytes of the file the text names
-};
 
 /// Which of the statement's operands a part of a form reads.
 enum class Operand : std::uint8_t { kFirst, kSecond };
@@ -107,12 +85,25 @@ constexpr std::uint8_t MemoryModRM(std::uint8_t address_code, int reg) {
   return static_cast<std::uint8_t>(address_code + 8 * reg);
 }
 
-/// Pass 2: the number of bytes `form` takes. Analyses its memory operand and,
-/// for data, counts the items; stops the run where those do.
-std::uint16_t FormLength(const Form& form);
+/// Pass 2: the number of bytes `form` takes. Analyses its memory operand, whose
+/// AddressCode goes to `address_code` when given, and, for data, counts the
+/// items; stops the run where those do.
+std::uint16_t FormLength(const Form& form, std::uint8_t* address_code = nullptr);
+
+/// Pass 2, after FormLength: `form` with its operands read, as pass 3 would
+/// read them, when nothing of that can differ there (`uses` are the labels the
+/// operands name, first and second); a code that is not `settled` otherwise.
+/// Never stops the run: what would stop it is left to pass 3's reading.
+StatementCode SettleForm(const Form& form, std::uint8_t address_code, LabelUse first,
+                         LabelUse second);
 
 /// Pass 3: runs the form's check, then writes its bytes through EmitByte and
-/// EmitWord; writes nothing for a statement without a form.
+/// EmitWord, reading each value from its operand's text where it is written;
+/// writes nothing for a statement without a form.
 void EmitForm(const Form& form);
+
+/// Pass 3: writes the bytes of a settled code, in the order EmitForm writes
+/// them, a label's address taken from the table.
+void EmitStatementCode(const StatementCode& code);
 
 }  // namespace kestral

@@ -100,6 +100,7 @@ std::size_t OffsetTermClose(std::string_view operand) {
 // OFFSET(name) and its tail: "+reg..." is kept for the memory operand analysis,
 // "+n" and "-n" are added or subtracted.
 void ResolveOffsetTerm(std::string& operand) {
+  state.LeftToText = true;
   const std::size_t close = OffsetTermClose(operand);
   if (close == std::string::npos) ReportError("Missing close bracket");
   RefuseOffsetTail(operand, close);
@@ -188,25 +189,41 @@ void SubstituteOperandEquates() {
   state.Labels.Prefetch(state.Fields.FirstOperand);
 }
 
-void MarkLabelReference(std::string& operand) {
+LabelUse MarkLabelReference(std::string& operand) {
   if (BeginsWith(operand, "OFFSET(") && !ItemsTakeOffsetTerms() && !IsFarPointer(operand)) {
     RefuseOffsetCount();
     const std::size_t close = OffsetTermClose(operand);
     if (close != std::string::npos) RefuseOffsetTail(operand, close);
+    // OFFSET(NAME) alone is the label's address; anything more is read again.
+    LabelUse use;
+    if (close + 1 == operand.size()) {
+      const LabelEntry* entry = state.Labels.Lookup(std::string_view(operand).substr(7, close - 7));
+      if (entry != nullptr && entry->kind != LabelKind::EquateLabel) {
+        use = {state.Labels.Position(*entry), LabelUse::How::kAddress};
+      }
+    }
+    state.LeftToText |= use.how == LabelUse::How::kNone;
     // The placeholder is a number, as the address is in pass 3: a label named
     // FFFF must not capture it, or the two passes would size it differently.
     operand = "FFFF";
-    return;
+    return use;
   }
   LabelKind kind;
-  if (state.Labels.Find(operand, kind) < 0) return;
+  const int at = state.Labels.Find(operand, kind);
+  if (at < 0) return {};
   if (kind == LabelKind::ByteData) {
     operand = "BYTE [FFFF]";
   } else if (kind == LabelKind::WordData) {
     operand = "WORD [FFFF]";
   } else if (!IsTransfer()) {
     ReportError("\aWrong usage of label");
+  } else if (kind == LabelKind::CodeLabel) {
+    return {at, LabelUse::How::kTarget};
+  } else {
+    state.LeftToText = true;  // pass 3 refuses it where the target is looked up
+    return {};
   }
+  return {at, LabelUse::How::kMemory};
 }
 
 namespace {
@@ -280,6 +297,7 @@ std::string_view ReplaceOffsetTerms(std::string_view contents, std::string_view 
     if (close == std::string::npos) ReportError("Missing close bracket");
     RefuseOffsetTail(inner, close, operand);
     std::string address = "FFFF";
+    state.LeftToText = true;
     if (state.Pass == 3) {
       address = AddressText(OffsetLabel(std::string_view(inner).substr(at + 7, close - at - 7)));
     }

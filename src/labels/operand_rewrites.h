@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "core/assembly_state.h"
+#include "core/statement_code.h"
 #include "core/tables.h"
 
 namespace kestral {
@@ -39,8 +40,9 @@ void SubstituteOperandEquates();
 
 /// Pass 2: rewrites an operand that names a data label into "BYTE [FFFF]" or
 /// "WORD [FFFF]", an OFFSET( term into "FFFF"; stops with the bell and "Wrong
-/// usage of label" for a code label or equate outside jumps and calls.
-void MarkLabelReference(std::string& operand);
+/// usage of label" for a code label or equate outside jumps and calls. Gives
+/// the label the operand names and how, for the statement's code.
+LabelUse MarkLabelReference(std::string& operand);
 
 /// Pass 3: rewrites a data label into "BYTE [addr]" or "WORD [addr]" and an
 /// OFFSET( term, also inside brackets, into the address with its tail evaluated.

@@ -144,6 +144,7 @@ class Reader {
     if (close == std::string_view::npos) ReportError("Missing close bracket");
     const std::string_view name = text_.substr(at_ + 7, close - at_ - 7);
     at_ = close + 1;
+    state.LeftToText = true;
     if (uses_address_ != nullptr) *uses_address_ = true;
     if (form_only_ || state.Pass != 3) return {0xFFFF, true};
     const LabelEntry* entry = state.Labels.Lookup(name);
@@ -167,6 +168,7 @@ class Reader {
     }
     if (name == "$") {
       if (from_equate_) RefuseAddressInEquate();
+      state.LeftToText = true;
       return {state.StatementAddress, false};
     }
     if (IsHexDigits(name)) return {HexValue(name), false};

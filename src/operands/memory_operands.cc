@@ -243,6 +243,7 @@ std::uint16_t DirectAddress(std::string_view text) {
   LabelKind kind;
   const int at = state.Labels.Find(raw, kind);
   if (at >= 0 && (kind == LabelKind::ByteData || kind == LabelKind::WordData)) {
+    state.LeftToText = true;
     return state.Labels[static_cast<std::size_t>(at)].address;
   }
   // An expression reads its OFFSET( terms itself: an address put in as digits
@@ -250,14 +251,11 @@ std::uint16_t DirectAddress(std::string_view text) {
   return EvaluateExpression(raw);
 }
 
-void EmitDisplacement(std::uint8_t address_code, std::string_view text,
-                      std::uint16_t displacement) {
-  if (address_code == 6) {
-    EmitWord(DirectAddress(text));
-  } else if (address_code >= 0x40 && address_code <= 0x7F) {
-    EmitByte(static_cast<std::uint8_t>(displacement & 0xFF));
-  } else if (address_code >= 0x80) {
-    EmitWord(displacement);
+void EmitDisplacement(std::uint8_t address_code, std::uint16_t value) {
+  if (address_code == 6 || address_code >= 0x80) {
+    EmitWord(value);
+  } else if (address_code >= 0x40) {
+    EmitByte(static_cast<std::uint8_t>(value & 0xFF));
   }
 }
 

@@ -21,10 +21,9 @@ void DisplacementLength(std::uint8_t address_code, std::uint16_t& length);
 /// read in pass 3. Stops where the number or expression does.
 std::uint16_t DirectAddress(std::string_view text);
 
-/// Writes the displacement bytes of `address_code`; a direct address is read
-/// again from the bracket contents of `text`.
-void EmitDisplacement(std::uint8_t address_code, std::string_view text,
-                      std::uint16_t displacement);
+/// Writes the displacement bytes of `address_code`: `value` is the direct
+/// address (DirectAddress) or the displacement.
+void EmitDisplacement(std::uint8_t address_code, std::uint16_t value);
 
 /// `text` without a leading "BYTE " or "WORD ".
 std::string_view StripSizeWord(std::string_view text);

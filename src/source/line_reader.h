@@ -87,14 +87,16 @@ inline StatementRead Unpack(const Statement& kept, const StatementSpans* wide) {
 /// Sets the LineFields, the InstructionClass and the mnemonic's row from a kept
 /// statement, as its line was read; the "-" line turns the output off. The
 /// statements are loaded in order: `place` starts at the first one's and is
-/// moved to the next one's.
-inline void LoadStatement(const Statement& statement, StatementPlace& place) {
+/// moved to the next one's. Without `operands` (a statement whose code pass 2
+/// settled) the operands are not copied.
+inline void LoadStatement(const Statement& statement, StatementPlace& place,
+                          bool operands = true) {
   const char* text = state.StatementText.data() + place.text;
   place.text += statement.Length();
   const StatementSpans* wide = nullptr;
   if (statement.Wide()) [[unlikely]]
     wide = &state.WideSpans[place.wide++];
-  statement_load::SetFields(text, statement_load::Unpack(statement, wide));
+  statement_load::SetFields(text, statement_load::Unpack(statement, wide), operands);
   if (statement.OutputOff()) state.OutputEnabled = false;
 }
 

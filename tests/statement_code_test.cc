@@ -1,0 +1,111 @@
+// Pass 3 writes a statement from the code pass 2 settled, or reads it from its
+// text again. Both roads must leave the same: bytes, listing, console, standard
+// error and exit code; and the common statements must take the first.
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include <gtest/gtest.h>
+
+#include "core/assembly_state.h"
+#include "test_support.h"
+
+namespace kestral {
+namespace {
+
+using testing::RunResult;
+
+class StatementCodeTest : public testing::AssemblerTest {
+ protected:
+  void TearDown() override {
+    state.WriteFromCodes = true;
+    AssemblerTest::TearDown();
+  }
+
+  RunResult AssembleBy(bool codes, std::string_view source, const std::string& option) {
+    state.WriteFromCodes = codes;
+    RunResult result = Assemble(source, option);
+    state.WriteFromCodes = true;
+    return result;
+  }
+};
+
+// Programs that take every use of a label a code keeps, each beside the uses
+// it leaves to the text, the stops that only pass 3 finds, and warnings.
+constexpr std::string_view kPrograms[] = {
+    // Data labels, OFFSET( alone and in brackets, targets before and after.
+    "START: MOV AX,COUNT\nMOV COUNT,BX\nINC BYTE [BUF+1]\nMOV SI,OFFSET(BUF)\n"
+    "MOV AL,OFFSET(BUF)\nADD AX,[BX+OFFSET(BUF)]\nCALL SUB1\nJMPS START\n"
+    "LOOP START\nJMP [BX]\nPUSH COUNT\nPOP COUNT\nMOV COUNT,OFFSET(BUF)\n"
+    "SUB1: RET\nCOUNT: DW 5\nBUF: DB 1,2,3\n",
+    // $, expressions, overrides, prefixes, and a label named like an address.
+    "L: MOV AX,$\nMOV BX,$+2\nMOV AX,ES:[BX]\nMOV AX,[ES:DI+4]\nREP MOVSB\n"
+    "MOV CX,(10+2)*3\nX EQU 7\nMOV DL,X\nJMP L\n",
+    "0200: NOP\nL: JMP L\nMOV AX,W\nJMPS 0200\nW: DW 0\n",
+    // Cut numbers warn in pass 3; an OFFSET( into a byte warns with its digits.
+    "A: MOV AL,100\nMOV AX,12345\nMOV AL,OFFSET(A)\nMOV BL,-1\n",
+    // Stops only pass 3 finds, on a settled line after earlier ones.
+    "L: NOP\nJMPS FAR1\nDS 200\nFAR1: NOP\n",
+    "L: MOV AX,OFFSET(NOWHERE)\n",
+    "L: MOV AX,1\nJMP NOWHERE\n",
+    "L: MOV AX,BX\nMOV AL,'A'\nCMP AH,'z'\nOUT 21,AL\nINT 21\nRET 4\nAAM\n",
+    // A local name under two labels, each taken under its own.
+    "P1: NOP\n.X: JMPS .X\nP2: NOP\n.X: JMP .X\nMOV AX,W\nW: DW 0\n",
+    // After the "-" line nothing is stored, but counted.
+    "L: MOV AX,1\n-\nJMP L\nMOV AX,W\nW: DW 0\n",
+};
+
+TEST_F(StatementCodeTest, BothRoadsLeaveTheSame) {
+  for (std::string_view source : kPrograms) {
+    for (const std::string option : {"", "P", "-Werror", "-w"}) {
+      SCOPED_TRACE(std::string(source) + " with " + option);
+      const RunResult text = AssembleBy(false, source, option);
+      const RunResult code = AssembleBy(true, source, option);
+      EXPECT_EQ(code.exit_code, text.exit_code);
+      EXPECT_EQ(code.console, text.console);
+      EXPECT_EQ(code.errors, text.errors);
+      EXPECT_EQ(code.com, text.com);
+      EXPECT_EQ(code.listing, text.listing);
+    }
+  }
+}
+
+TEST_F(StatementCodeTest, CommonStatementsAreSettled) {
+  struct Row {
+    std::string_view line;
+    bool settled;
+  };
+  // Each line stands as line 2 of "L: NOP", LINE, "W: DW 0", "B: DB 0".
+  constexpr Row kRows[] = {
+      {"MOV AX,BX", true},           {"MOV AX,W", true},
+      {"MOV B,AL", true},            {"INC W", true},
+      {"MOV SI,OFFSET(B)", true},    {"JMP L", true},
+      {"JNZ L", true},               {"CALL L", true},
+      {"MOV AX,[BX+SI+4]", true},    {"MOV AX,[0200]", true},
+      {"PUSH W", true},              {"INT 21", true},
+      {"REP MOVSB", true},           {"X EQU 5", true},
+      {"", true},                    {"MOV AX,[BX+OFFSET(B)]", false},
+      {"MOV AX,OFFSET(B)+2", false}, {"MOV AX,$", false},
+      {"MOV AX,ES:[BX]", false},     {"MOV AL,100", false},
+      {"DB 1,2", false},             {"JMPF 0:0", false},
+      {"MOV W,OFFSET(B)", false},    {"LDS SI,W", true},
+  };
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(row.line);
+    const RunResult result =
+        Assemble("L: NOP\n" + std::string(row.line) + "\nW: DW 0\nB: DB 0\n");
+    ASSERT_EQ(result.exit_code, 0) << result.console;
+    ASSERT_EQ(state.Codes.size(), 4u);
+    EXPECT_EQ(state.Codes[1].settled, row.settled);
+  }
+}
+
+TEST_F(StatementCodeTest, LabelNamedLikeAnAddressKeepsEveryLabelToTheText) {
+  const RunResult result = Assemble("0200: NOP\nL: JMP L\nMOV AX,W\nW: DW 0\n");
+  ASSERT_EQ(result.exit_code, 0) << result.console;
+  EXPECT_FALSE(state.Codes[1].settled);
+  EXPECT_FALSE(state.Codes[2].settled);
+}
+
+}  // namespace
+}  // namespace kestral

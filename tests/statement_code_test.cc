@@ -53,14 +53,26 @@ constexpr std::string_view kPrograms[] = {
     "P1: NOP\n.X: JMPS .X\nP2: NOP\n.X: JMP .X\nMOV AX,W\nW: DW 0\n",
     // After the "-" line nothing is stored, but counted.
     "L: MOV AX,1\n-\nJMP L\nMOV AX,W\nW: DW 0\n",
+    // Data: strings, items after a comma, words of characters, zeros, cuts.
+    "M: DB 'HELLO',0D,0A,'$'\nDW 1234,'A',-1,?\nDS 3\nDB 1 2 3\nDW OFFSET(M)+1\n"
+    "DB 300\nDW 12345\nDB OFFSET(M)\nDB (1+2)*3\n",
+    // Near the end of a boot sector (code from 003Eh): a word at 01FEh fits,
+    // at 01FFh it does not.
+    "L: DS 1C0\nDW 1\n",
+    "L: DS 1C0\nDB 'A'\nDW 'B'\n",
+    "L: DS 1BF\nMOV AX,1\n",
 };
 
 TEST_F(StatementCodeTest, BothRoadsLeaveTheSame) {
   for (std::string_view source : kPrograms) {
-    for (const std::string option : {"", "P", "-Werror", "-w"}) {
+    for (const std::string option : {"", "P", "-Werror", "-w", "PB:A"}) {
       SCOPED_TRACE(std::string(source) + " with " + option);
+      WriteFile("a.img", testing::BootImage('\x5A'));
       const RunResult text = AssembleBy(false, source, option);
+      const std::string text_image = ReadFile("a.img");
+      WriteFile("a.img", testing::BootImage('\x5A'));
       const RunResult code = AssembleBy(true, source, option);
+      EXPECT_EQ(ReadFile("a.img"), text_image);
       EXPECT_EQ(code.exit_code, text.exit_code);
       EXPECT_EQ(code.console, text.console);
       EXPECT_EQ(code.errors, text.errors);
@@ -87,7 +99,10 @@ TEST_F(StatementCodeTest, CommonStatementsAreSettled) {
       {"", true},                    {"MOV AX,[BX+OFFSET(B)]", false},
       {"MOV AX,OFFSET(B)+2", false}, {"MOV AX,$", false},
       {"MOV AX,ES:[BX]", false},     {"MOV AL,100", false},
-      {"DB 1,2", false},             {"JMPF 0:0", false},
+      {"DB 1,2", true},              {"JMPF 0:0", false},
+      {"DB 'AB',0D,0A", true},       {"DW 1234,'A'", true},
+      {"DS 10", true},               {"DB 100", false},
+      {"DW OFFSET(B)", false},       {"DB 'A'+1", true},
       {"MOV W,OFFSET(B)", false},    {"LDS SI,W", true},
   };
   for (const Row& row : kRows) {

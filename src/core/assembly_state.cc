@@ -38,6 +38,7 @@ void ResetAssemblyState() {
   state.StatementText = {};
   state.WideSpans = {};
   state.Codes = {};
+  state.DataUnits = {};
   state.NamesLikeAddresses = false;
   state.LeftToText = false;
   state.WarningWithheld = false;

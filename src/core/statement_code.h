@@ -51,14 +51,16 @@ struct StatementCode {
   ModRMSource modrm_source = ModRMSource::kNone;
   std::uint8_t modrm = 0;         // the byte, or the reg field for memory
   std::uint8_t address_code = 0;  // memory: the ModRM byte with reg field 0
-  Tail tail = Tail::kNone;        // kNone to kShortDistance
+  Tail tail = Tail::kNone;        // kNone to kShortDistance, or DB, DW, DS
   bool settled : 1 = false;
   bool opcode_word : 1 = false;       // the two opcode bytes are written as one word
   bool label_displacement : 1 = false;  // the direct address is the label's
   bool label_value : 1 = false;         // the tail's value is the label's address
   std::uint16_t displacement = 0;  // the displacement, or the direct address
-  std::uint16_t value = 0;         // the immediate, or the target of a jump or call
-  std::int32_t label = -1;         // the label of `label_displacement` or `label_value`
+  std::uint16_t value = 0;  // the immediate, a jump's target, the count of DB, DW, DS units
+  /// The label of `label_displacement` or `label_value`; for DB and DW, where
+  /// their units start in the run's DataUnits.
+  std::int32_t place = -1;
 };
 static_assert(sizeof(StatementCode) == 16);
 

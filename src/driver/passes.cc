@@ -169,7 +169,7 @@ void LocateLabels() {
       const LabelUse second = MarkLabelReference(state.Fields.SecondOperand);
       const LabelUse first = MarkLabelReference(state.Fields.FirstOperand);
       ClassifyOperands();
-      state.Codes[i] = InstructionLength(first, second);
+      InstructionLength(first, second, &state.Codes[i]);
     } else {
       CheckIncludeFileName();
     }

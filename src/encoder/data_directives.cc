@@ -187,6 +187,36 @@ std::uint16_t DataLength(Tail tail, std::string_view operand) {
   return static_cast<std::uint16_t>(size);
 }
 
+std::uint16_t ReadDataUnits(Tail tail, std::string_view operand,
+                            std::vector<std::uint8_t>& units) {
+  if (tail == Tail::kZeroBytes) return ZeroByteCount(operand);
+  const bool words = tail == Tail::kDataWords;
+  auto keep = [&units, words](std::uint16_t value) {
+    units.push_back(static_cast<std::uint8_t>(value & 0xFF));
+    if (words) units.push_back(static_cast<std::uint8_t>(value >> 8));
+  };
+  const std::size_t start = units.size();
+  ScanDataItems(
+      ItemsText(operand), [&keep](unsigned char code) { keep(code); },
+      [&keep, words](std::string_view item) {
+        const std::uint16_t value = ItemValue(item);
+        keep(words ? value : ByteToWrite(value, item));
+      });
+  return static_cast<std::uint16_t>((units.size() - start) / (words ? 2 : 1));
+}
+
+void EmitDataUnits(Tail tail, const std::uint8_t* units, std::uint16_t count) {
+  for (std::uint16_t i = 0; i < count; ++i) {
+    if (tail == Tail::kZeroBytes) {
+      EmitByte(0x00);
+    } else if (tail == Tail::kDataWords) {
+      EmitWord(static_cast<std::uint16_t>(units[2 * i] | units[2 * i + 1] << 8));
+    } else {
+      EmitByte(units[i]);
+    }
+  }
+}
+
 void EmitData(Tail tail, std::string_view operand) {
   if (tail == Tail::kDataBytes) {
     ScanDataItems(

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "encoder/form.h"
 
@@ -20,6 +21,16 @@ std::uint16_t DataLength(Tail tail, std::string_view text);
 
 /// Pass 3: emits the units of the data tail `tail` with the operand `text`.
 void EmitData(Tail tail, std::string_view text);
+
+/// Pass 2, for the statement's code: appends the units of DB or DW `tail` with
+/// the operand `text` to `units` (a byte each for DB, the low and then the
+/// high byte for DW) and gives their count; for DS the count of zero bytes.
+/// Reads every item as EmitData would, and stops where it would.
+std::uint16_t ReadDataUnits(Tail tail, std::string_view text, std::vector<std::uint8_t>& units);
+
+/// Pass 3: emits `count` units of DB or DW `tail` that ReadDataUnits kept at
+/// `units`, or DS's `count` zero bytes, as EmitData emits them.
+void EmitDataUnits(Tail tail, const std::uint8_t* units, std::uint16_t count);
 
 /// Makes the file of a DBE or DWE statement on the current line known as an
 /// input, for sources that pass 2 does not size, so that every input is known

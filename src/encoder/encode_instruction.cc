@@ -37,7 +37,7 @@ Form SelectForm() {
   return {};
 }
 
-StatementCode InstructionLength(LabelUse first, LabelUse second) {
+void InstructionLength(LabelUse first, LabelUse second, StatementCode* code) {
   const Form form = SelectForm();
   std::uint8_t address_code = 0;
   const std::uint16_t length = FormLength(form, &address_code);
@@ -49,9 +49,8 @@ StatementCode InstructionLength(LabelUse first, LabelUse second) {
     ReportError("Illigal combination");
   }
   CountCodeBytes(length);
-  const StatementCode code = SettleForm(form, address_code, first, second);
+  if (code != nullptr) SettleForm(form, address_code, first, second, *code);
   state.LocationCounter = static_cast<std::uint16_t>(state.LocationCounter + length);
-  return code;
 }
 
 void EncodeInstruction() {

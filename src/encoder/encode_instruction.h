@@ -13,9 +13,9 @@ Form SelectForm();
 
 /// Pass 2: adds the current statement's length to the LocationCounter; stops
 /// with "Illigal combination" when a statement other than an Equate line fits
-/// no form. Gives the statement's code for pass 3 (SettleForm), `first` and
-/// `second` the labels its operands name.
-StatementCode InstructionLength(LabelUse first, LabelUse second);
+/// no form. Writes the statement's code for pass 3 into `code` when given
+/// (SettleForm), `first` and `second` the labels its operands name.
+void InstructionLength(LabelUse first = {}, LabelUse second = {}, StatementCode* code = nullptr);
 
 /// Pass 3: encodes the current statement; stops with "Can't create code" when a
 /// statement other than an Equate line produced no byte.

@@ -157,31 +157,53 @@ void EmitForm(const Form& form) {
   EmitTail(form.tail, OperandText(form.value_is_second));
 }
 
-StatementCode SettleForm(const Form& form, std::uint8_t address_code, LabelUse first,
-                         LabelUse second) {
-  StatementCode code;
-  // What only pass 3 checks, what pass 3 refuses, and the tails read from more
-  // than one value stay with the text.
-  if (form.check != nullptr || form.counted_only != 0 || form.tail > Tail::kShortDistance) {
-    return code;
+namespace {
+
+// DB, DW and DS with their units read; DBE and DWE read their file in pass 3.
+void SettleData(const Form& form, LabelUse first, LabelUse second, StatementCode& code) {
+  if (form.tail == Tail::kFileBytes || first.how != LabelUse::How::kNone ||
+      second.how != LabelUse::How::kNone) {
+    return;
   }
-  if (form.opcode_count == 0 && state.Class != InstructionClass::Equate) return code;
+  const std::size_t start = state.DataUnits.size();
+  code.tail = form.tail;
+  code.place = static_cast<std::int32_t>(start);
+  try {
+    code.value = ReadDataUnits(form.tail, OperandText(form.value_is_second), state.DataUnits);
+  } catch (const AssemblyError&) {
+    state.DataUnits.resize(start);
+    return;
+  }
+  code.settled = !state.LeftToText && !state.WarningWithheld && code.value != 0;
+  if (!code.settled) state.DataUnits.resize(start);
+}
+
+}  // namespace
+
+void SettleForm(const Form& form, std::uint8_t address_code, LabelUse first, LabelUse second,
+                StatementCode& code) {
+  if (form.check != nullptr || form.counted_only != 0) return;
+  if (IsData(form.tail)) return SettleData(form, first, second, code);
+  // The tails read from more than one value, or through a second text, stay
+  // with the text.
+  if (form.tail > Tail::kShortDistance) return;
+  if (form.opcode_count == 0 && state.Class != InstructionClass::Equate) return;
   const bool has_memory = form.modrm_source == ModRMSource::kMemory;
   const bool has_value = form.tail != Tail::kNone;
   const bool first_memory = has_memory && !form.memory_is_second;
   const bool first_value = has_value && !form.value_is_second;
   if (!KeptInCode(first, first_memory, first_value, form) ||
       !KeptInCode(second, has_memory && !first_memory, has_value && !first_value, form)) {
-    return code;
+    return;
   }
   const LabelUse memory_use = form.memory_is_second ? second : first;
   const LabelUse value_use = form.value_is_second ? second : first;
   // A code keeps one label, and a data label's memory is at a direct address.
   if (has_memory && has_value && memory_use.how != LabelUse::How::kNone &&
       value_use.how != LabelUse::How::kNone) {
-    return code;
+    return;
   }
-  if (memory_use.how == LabelUse::How::kMemory && address_code != 6) return code;
+  if (memory_use.how == LabelUse::How::kMemory && address_code != 6) return;
   code.opcode[0] = form.opcode[0];
   code.opcode[1] = form.opcode[1];
   code.opcode_count = form.opcode_count;
@@ -193,7 +215,7 @@ StatementCode SettleForm(const Form& form, std::uint8_t address_code, LabelUse f
   try {
     if (has_memory && address_code == 6) {
       code.label_displacement = memory_use.how == LabelUse::How::kMemory;
-      if (code.label_displacement) code.label = memory_use.at;
+      if (code.label_displacement) code.place = memory_use.at;
       if (!code.label_displacement) {
         code.displacement = DirectAddress(OperandText(form.memory_is_second));
       }
@@ -202,7 +224,7 @@ StatementCode SettleForm(const Form& form, std::uint8_t address_code, LabelUse f
     }
     if (has_value) {
       code.label_value = value_use.how != LabelUse::How::kNone;
-      if (code.label_value) code.label = value_use.at;
+      if (code.label_value) code.place = value_use.at;
       if (!code.label_value) {
         const std::string_view text = OperandText(form.value_is_second);
         code.value = ParseHexValue(text);
@@ -210,19 +232,23 @@ StatementCode SettleForm(const Form& form, std::uint8_t address_code, LabelUse f
       }
     }
   } catch (const AssemblyError&) {
-    return StatementCode{};
+    return;
   }
   // A value read from an address or $, or one that warns, is read again in pass 3.
   code.settled = !state.LeftToText && !state.WarningWithheld;
-  return code;
 }
 
 void EmitStatementCode(const StatementCode& code) {
+  if (IsData(code.tail)) {
+    const bool units = code.tail != Tail::kZeroBytes;
+    EmitDataUnits(code.tail, units ? state.DataUnits.data() + code.place : nullptr, code.value);
+    return;
+  }
   EmitOpcodeAndModRM(code.opcode, code.opcode_count, code.opcode_word, code.modrm_source,
                      code.modrm, code.address_code);
   if (code.modrm_source == ModRMSource::kMemory) {
     EmitDisplacement(code.address_code,
-                     code.label_displacement ? LabelAddress(code.label) : code.displacement);
+                     code.label_displacement ? LabelAddress(code.place) : code.displacement);
   }
   if (code.tail == Tail::kNone) return;
   if (!code.label_value) {
@@ -230,7 +256,7 @@ void EmitStatementCode(const StatementCode& code) {
     EmitValue(code.tail, code.value, {});
     return;
   }
-  const std::uint16_t address = LabelAddress(code.label);
+  const std::uint16_t address = LabelAddress(code.place);
   // The text road reads the address as four digits, which a warning names.
   EmitValue(code.tail, address, code.tail == Tail::kByte ? HexWord(address) : std::string());
 }

@@ -90,12 +90,12 @@ constexpr std::uint8_t MemoryModRM(std::uint8_t address_code, int reg) {
 /// items; stops the run where those do.
 std::uint16_t FormLength(const Form& form, std::uint8_t* address_code = nullptr);
 
-/// Pass 2, after FormLength: `form` with its operands read, as pass 3 would
-/// read them, when nothing of that can differ there (`uses` are the labels the
-/// operands name, first and second); a code that is not `settled` otherwise.
-/// Never stops the run: what would stop it is left to pass 3's reading.
-StatementCode SettleForm(const Form& form, std::uint8_t address_code, LabelUse first,
-                         LabelUse second);
+/// Pass 2, after FormLength: writes into `code`, a fresh one, `form` with its
+/// operands read as pass 3 would read them, and marks it `settled` when
+/// nothing of that can differ there; `first` and `second` are the labels the
+/// operands name. Never stops the run: what would stop it is left to pass 3.
+void SettleForm(const Form& form, std::uint8_t address_code, LabelUse first, LabelUse second,
+                StatementCode& code);
 
 /// Pass 3: runs the form's check, then writes its bytes through EmitByte and
 /// EmitWord, reading each value from its operand's text where it is written;

@@ -49,6 +49,12 @@ constexpr std::string_view kPrograms[] = {
     "L: MOV AX,OFFSET(NOWHERE)\n",
     "L: MOV AX,1\nJMP NOWHERE\n",
     "L: MOV AX,BX\nMOV AL,'A'\nCMP AH,'z'\nOUT 21,AL\nINT 21\nRET 4\nAAM\n",
+    // Shifts by one are checked; a count of two is refused in pass 3.
+    "L: SHL AX,1\nROR BYTE [BX],1\nSHR WORD [BX],01\nRCL W,1\nW: DW 0\n",
+    "L: SHL AX,1\nSHL AX,2\n",
+    "L: SHL AX,1\nSHL WORD [BX],2\n",
+    "L: PUSH AX\nPUSH AL\n",
+    "L: LDS SI,[BX]\nLEA [BX],W\nW: DW 0\n",
     // A local name under two labels, each taken under its own.
     "P1: NOP\n.X: JMPS .X\nP2: NOP\n.X: JMP .X\nMOV AX,W\nW: DW 0\n",
     // After the "-" line nothing is stored, but counted.
@@ -102,7 +108,8 @@ TEST_F(StatementCodeTest, CommonStatementsAreSettled) {
       {"DB 1,2", true},              {"JMPF 0:0", false},
       {"DB 'AB',0D,0A", true},       {"DW 1234,'A'", true},
       {"DS 10", true},               {"DB 100", false},
-      {"DW OFFSET(B)", false},       {"DB 'A'+1", true},
+      {"DW OFFSET(B)", false},       {"SHL AX,1", true},
+      {"ROR BYTE [BX],1", true},     {"SHR W,CL", true},       {"DB 'A'+1", true},
       {"MOV W,OFFSET(B)", false},    {"LDS SI,W", true},
   };
   for (const Row& row : kRows) {

@@ -182,7 +182,7 @@ void SettleData(const Form& form, LabelUse first, LabelUse second, StatementCode
 
 void SettleForm(const Form& form, std::uint8_t address_code, LabelUse first, LabelUse second,
                 StatementCode& code) {
-  if (form.check != nullptr || form.counted_only != 0) return;
+  if (form.counted_only != 0) return;
   if (IsData(form.tail)) return SettleData(form, first, second, code);
   // The tails read from more than one value, or through a second text, stay
   // with the text.
@@ -213,6 +213,8 @@ void SettleForm(const Form& form, std::uint8_t address_code, LabelUse first, Lab
   code.address_code = address_code;
   code.tail = form.tail;
   try {
+    // The check reads what pass 3 reads; a check that refuses leaves it to pass 3.
+    if (form.check != nullptr) form.check();
     if (has_memory && address_code == 6) {
       code.label_displacement = memory_use.how == LabelUse::How::kMemory;
       if (code.label_displacement) code.place = memory_use.at;

@@ -122,6 +122,30 @@ TEST_F(StatementCodeTest, CommonStatementsAreSettled) {
   }
 }
 
+// What pass 2 reads ahead for a code never stops it: the stops stay in pass 3.
+TEST_F(StatementCodeTest, ReadingAheadLeavesTheStopsToPassThree) {
+  constexpr std::string_view kSources[] = {
+      // A local name under two labels, named where the line stands under neither.
+      ".N: NOP\nL1: NOP\n.N: NOP\nL2: MOV AX,OFFSET(.N)\n",
+      ".N: NOP\nL1: NOP\n.N: NOP\nL2: MOV AX,[.N]\n",
+      ".N: NOP\nL1: NOP\n.N: NOP\nL2: MOV AX,[BX+OFFSET(.N)]\n",
+      ".N: NOP\nL1: NOP\n.N: NOP\nL2: DW OFFSET(.N)\n",
+      // Values that pass 3 refuses.
+      "L: MOV AX,NOWHERE\n",
+      "L: MOV AX,OFFSET(NOWHERE)\n",
+      "L: MOV AX,1/0\n",
+      "L: DB 1,NOWHERE\n",
+      "L: MOV AX,[NOWHERE]\n",
+      "L: SHL WORD [BX],2\n",
+  };
+  for (std::string_view source : kSources) {
+    SCOPED_TRACE(source);
+    const RunResult result = Assemble(source);
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_NE(result.console.find("Assembling: "), std::string::npos) << result.console;
+  }
+}
+
 TEST_F(StatementCodeTest, LabelNamedLikeAnAddressKeepsEveryLabelToTheText) {
   const RunResult result = Assemble("0200: NOP\nL: JMP L\nMOV AX,W\nW: DW 0\n");
   ASSERT_EQ(result.exit_code, 0) << result.console;

@@ -91,11 +91,12 @@ const LabelTable::IndexSlot* LabelTable::FirstSlot(std::string_view name) const 
   return &index_[HashName(name) >> index_shift_];
 }
 
-int LabelTable::FindInIndex(std::string_view name, LabelKind* kind) const {
+int LabelTable::FindInIndex(std::string_view name, LabelKind* kind, bool stop) const {
   const IndexSlot* slot = Probe(name, HashName(name));
   if (slot == nullptr) return -1;
   if (!next_same_.empty() && next_same_[static_cast<std::size_t>(slot->at)] >= 0) {
-    const int at = ChooseLocal(slot->at, name, /*stop=*/true);
+    const int at = ChooseLocal(slot->at, name, stop);
+    if (at < 0) return -1;
     if (kind != nullptr) *kind = entries_[static_cast<std::size_t>(at)].kind;
     return at;
   }

@@ -101,6 +101,12 @@ class LabelTable {
     if (!shapes_.MayHold(name)) return -1;
     return FindInIndex(name, &kind);
   }
+  /// The same as Find, but -1 where Find stops the run: at a local name that
+  /// stands under more than one label while the current one is none of them.
+  int FindIfChosen(std::string_view name) const {
+    if (!shapes_.MayHold(name)) return -1;
+    return FindInIndex(name, nullptr, /*stop=*/false);
+  }
   /// The first entry named `name`, or nullptr; valid until the next Append.
   LabelEntry* Lookup(std::string_view name) { return EntryAt(Find(name)); }
   /// The position of an entry of this table in the list.
@@ -194,7 +200,7 @@ class LabelTable {
   };
   static_assert(sizeof(IndexSlot) == 8);
 
-  int FindInIndex(std::string_view name, LabelKind* kind) const;
+  int FindInIndex(std::string_view name, LabelKind* kind, bool stop = true) const;
   /// Of the entries named like the local label at `first`, the one under the
   /// current label, or the only one; stops the run when that is not one.
   /// (With `stop` false it gives -1 there instead.)

@@ -197,9 +197,10 @@ LabelUse MarkLabelReference(std::string& operand) {
     // OFFSET(NAME) alone is the label's address; anything more is read again.
     LabelUse use;
     if (close + 1 == operand.size()) {
-      const LabelEntry* entry = state.Labels.Lookup(std::string_view(operand).substr(7, close - 7));
-      if (entry != nullptr && entry->kind != LabelKind::EquateLabel) {
-        use = {state.Labels.Position(*entry), LabelUse::How::kAddress};
+      // A name pass 3 would stop at is left to pass 3.
+      const int at = state.Labels.FindIfChosen(std::string_view(operand).substr(7, close - 7));
+      if (at >= 0 && state.Labels[static_cast<std::size_t>(at)].kind != LabelKind::EquateLabel) {
+        use = {at, LabelUse::How::kAddress};
       }
     }
     state.LeftToText |= use.how == LabelUse::How::kNone;

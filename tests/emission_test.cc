@@ -59,9 +59,9 @@ class EmissionTest : public testing::AssemblerTest {
   // One listing line: the address column, the bytes emitted, the padding and text.
   void Line(const std::string& mnemonic, InstructionClass klass, const std::string& text,
             const std::vector<std::uint8_t>& bytes) {
-    state.Fields.Mnemonic = mnemonic;
-    state.Fields.LineText = text;
-    state.Class = klass;
+    current.Fields.Mnemonic = mnemonic;
+    current.Fields.LineText = text;
+    current.Class = klass;
     BeginListingLine();
     state.LineByteCount = 0;
     for (std::uint8_t b : bytes) EmitByte(b);
@@ -112,7 +112,7 @@ TEST_F(EmissionTest, AddressColumnIsBlankForEquatesAndLinesWithoutMnemonic) {
 }
 
 TEST_F(EmissionTest, DataDirectiveBytesAreNeitherListedNorCounted) {
-  state.Class = InstructionClass::DataDirective;
+  current.Class = InstructionClass::DataDirective;
   state.LineByteCount = 0;
   EmitByte(0x41);
   EmitWord(0x1234);
@@ -138,7 +138,7 @@ TEST_F(EmissionTest, OutputDisabledOnlyCountsAddresses) {
 }
 
 TEST_F(EmissionTest, ComModeWrapsFromFFFFToZero) {
-  state.Class = InstructionClass::TwoOperand;
+  current.Class = InstructionClass::TwoOperand;
   state.LocationCounter = 0xFFFF;
   EmitWord(0xBEEF);
   EXPECT_EQ(state.LocationCounter, 0x0001);

@@ -27,7 +27,7 @@ void StartState(int pass = 3) {
   state.Labels[2].address = 0x0200;
   state.Labels.Append("START", LabelKind::CodeLabel, "");
   state.Labels[3].address = 0x0100;
-  state.StatementAddress = 0x0150;
+  current.StatementAddress = 0x0150;
   state.Pass = pass;
 }
 

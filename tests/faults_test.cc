@@ -1139,7 +1139,7 @@ TEST(LineNumber, PrintsBeyondThirtyTwoBits) {
   state.LineNumber = 5'000'000'000;
   platform::ConsoleCounter(state.LineNumber);
   state.SourceOpen = true;
-  state.Fields.LineText = "MOV AX,ZZ";
+  current.Fields.LineText = "MOV AX,ZZ";
   PrintErrorReport(AssemblyError{"Undefinied label: ZZ"});
   platform::ConsoleFlush();
   platform::ConsoleCapture(nullptr);

@@ -54,7 +54,7 @@ TEST(ReadSourceLine, UpperCasesEveryCharacterAsOneAtATime) {
       SCOPED_TRACE(value);
       SCOPED_TRACE(count);
       SplitAnyway(line);
-      EXPECT_EQ(state.Fields.LineText, PlainUpperCase(line));
+      EXPECT_EQ(current.Fields.LineText, PlainUpperCase(line));
     }
   }
 }
@@ -76,13 +76,13 @@ TEST(ReadSourceLine, BlanksOfAnyLength) {
       if (between.empty()) continue;
       SCOPED_TRACE("[" + before + "][" + between + "]");
       testing::ReadOneLine(before + "loop1:" + between + "mov" + between + "ax,[bx+si]" + between);
-      EXPECT_EQ(state.Fields.Label, "LOOP1");
-      EXPECT_EQ(state.Fields.Mnemonic, "MOV");
-      EXPECT_EQ(state.Fields.FirstOperand, "AX");
-      EXPECT_EQ(state.Fields.SecondOperand, "[BX+SI]");  // the blanks after it are not its own
+      EXPECT_EQ(current.Fields.Label, "LOOP1");
+      EXPECT_EQ(current.Fields.Mnemonic, "MOV");
+      EXPECT_EQ(current.Fields.FirstOperand, "AX");
+      EXPECT_EQ(current.Fields.SecondOperand, "[BX+SI]");  // the blanks after it are not its own
       testing::ReadOneLine(before + "NEXT_LABEL" + between + "NOP");
-      EXPECT_EQ(state.Fields.Label, "NEXT_LABEL");
-      EXPECT_EQ(state.Fields.Mnemonic, "NOP");
+      EXPECT_EQ(current.Fields.Label, "NEXT_LABEL");
+      EXPECT_EQ(current.Fields.Mnemonic, "NOP");
     }
   }
 }
@@ -96,21 +96,21 @@ TEST(ReadSourceLine, FieldEdgesAtEveryPosition) {
     SCOPED_TRACE(shift);
     const std::string lead(shift, shift % 3 == 0 ? '\t' : ' ');
     testing::ReadOneLine(lead + "x1:mov ax,bx;c");
-    EXPECT_EQ(state.Fields.Label, "X1");
-    EXPECT_EQ(state.Fields.Mnemonic, "MOV");
-    EXPECT_EQ(state.Fields.FirstOperand, "AX");
-    EXPECT_EQ(state.Fields.SecondOperand, "BX");
-    EXPECT_EQ(state.Fields.LineText, PlainUpperCase(lead + "x1:mov ax,bx"));
+    EXPECT_EQ(current.Fields.Label, "X1");
+    EXPECT_EQ(current.Fields.Mnemonic, "MOV");
+    EXPECT_EQ(current.Fields.FirstOperand, "AX");
+    EXPECT_EQ(current.Fields.SecondOperand, "BX");
+    EXPECT_EQ(current.Fields.LineText, PlainUpperCase(lead + "x1:mov ax,bx"));
 
     // The same edges with the gaps growing instead of the lead; the second
     // operand is cut with the line and loses the blanks around it.
     if (shift == 0 || 11 + 2 * shift >= 255) continue;
     testing::ReadOneLine("l" + lead + "add" + lead + "[bx+1]," + lead + "c:d" + lead + ";" + lead + ",");
     const std::string second = lead + "C:D" + lead;
-    EXPECT_EQ(state.Fields.Label, "L");
-    EXPECT_EQ(state.Fields.Mnemonic, "ADD");
-    EXPECT_EQ(state.Fields.FirstOperand, "[BX+1]");
-    EXPECT_EQ(state.Fields.SecondOperand, WithoutBlanksAround(second.substr(0, 255 - (11 + 2 * shift))));
+    EXPECT_EQ(current.Fields.Label, "L");
+    EXPECT_EQ(current.Fields.Mnemonic, "ADD");
+    EXPECT_EQ(current.Fields.FirstOperand, "[BX+1]");
+    EXPECT_EQ(current.Fields.SecondOperand, WithoutBlanksAround(second.substr(0, 255 - (11 + 2 * shift))));
   }
 }
 
@@ -207,7 +207,7 @@ TEST(LabelTable, LineLabelFoundInAnyOrder) {
   // In order, as in every pass, then out of order, repeated and unknown.
   for (const char* label : {"A", "B", "C", "D", "C", "A", "A", "D", "B", "E", "C"}) {
     SCOPED_TRACE(label);
-    state.Fields.Label = label;
+    current.Fields.Label = label;
     LabelEntry* entry = FindLineLabel();
     int expected = WalkFind(state.Labels, label);
     EXPECT_EQ(entry == nullptr ? -1 : state.Labels.Position(*entry), expected);

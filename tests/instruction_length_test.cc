@@ -64,7 +64,7 @@ class InstructionLength : public AssemblerTest {
     if (!OpenForPass(source, 1)) return 0;
     const bool labels_collected = Completes([this] {
       while (NextLine()) {
-        if (!state.Fields.Label.empty()) DefineLabel();
+        if (!current.Fields.Label.empty()) DefineLabel();
       }
     });
     if (!labels_collected) return 0;
@@ -76,9 +76,9 @@ class InstructionLength : public AssemblerTest {
     OpenForPass(source, 2);
     Completes([this, &counted] {
       while (NextLine()) {
-        if (!state.Fields.Label.empty()) PlaceLabel();
-        const LabelUse second = MarkLabelReference(state.Fields.SecondOperand);
-        const LabelUse first = MarkLabelReference(state.Fields.FirstOperand);
+        if (!current.Fields.Label.empty()) PlaceLabel();
+        const LabelUse second = MarkLabelReference(current.Fields.SecondOperand);
+        const LabelUse first = MarkLabelReference(current.Fields.FirstOperand);
         ClassifyOperands();
         const std::uint16_t before = state.LocationCounter;
         kestral::InstructionLength(first, second);
@@ -89,20 +89,20 @@ class InstructionLength : public AssemblerTest {
     OpenForPass(source, 3);
     int compared = 0;
     for (int length : counted) {
-      state.OffsetOperands[0].clear();
-      state.OffsetOperands[1].clear();
+      current.OffsetOperands[0].clear();
+      current.OffsetOperands[1].clear();
       const std::uint64_t before = state.BytesEmitted;
       const bool encoded = Completes([this] {
         NextLine();
-        ResolveLabelReference(state.Fields.SecondOperand);
-        ResolveLabelReference(state.Fields.FirstOperand);
+        ResolveLabelReference(current.Fields.SecondOperand);
+        ResolveLabelReference(current.Fields.FirstOperand);
         ClassifyOperands();
         ResolveAfterClassification();
         EncodeInstruction();
       });
       if (!encoded) break;
       EXPECT_EQ(static_cast<int>(state.BytesEmitted - before), length)
-          << source.filename() << " line " << state.LineNumber << ": " << state.Fields.LineText;
+          << source.filename() << " line " << state.LineNumber << ": " << current.Fields.LineText;
       ++compared;
     }
     state.Source.Close();

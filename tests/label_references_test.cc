@@ -86,7 +86,7 @@ TEST(MarkLabelReference, PlaceholdersOfPassTwo) {
     ResetAssemblyState();
     state.Pass = 2;
     DefineLabels();
-    state.Class = c.instruction_class;
+    current.Class = c.instruction_class;
     EXPECT_EQ(Rewritten(std::string(c.operand), MarkLabelReference), c.result);
   }
 }
@@ -94,8 +94,8 @@ TEST(MarkLabelReference, PlaceholdersOfPassTwo) {
 TEST(MarkLabelReference, CountOfDsMustBeKnown) {
   ResetAssemblyState();
   DefineLabels();
-  state.Class = C::DataDirective;
-  state.Fields.Mnemonic = "DS";
+  current.Class = C::DataDirective;
+  current.Fields.Mnemonic = "DS";
   EXPECT_EQ(Rewritten("OFFSET(BUF)", MarkLabelReference),
             "error: DS count cannot be an OFFSET( term");
 }
@@ -104,7 +104,7 @@ TEST(MarkLabelReference, ALabelNamedLikeARegisterCapturesIt) {
   ResetAssemblyState();
   AddLabel("AX", LabelKind::WordData, 0x0300);
   AddLabel("BX", LabelKind::CodeLabel, 0x0310);
-  state.Class = C::TwoOperand;
+  current.Class = C::TwoOperand;
   EXPECT_EQ(Rewritten("AX", MarkLabelReference), "WORD [FFFF]");
   EXPECT_EQ(Rewritten("BX", MarkLabelReference), "error: \aWrong usage of label");
   EXPECT_EQ(Rewritten("[BX]", MarkLabelReference), "[BX]");
@@ -174,7 +174,7 @@ TEST(ResolveLabelReference, AddressesOfPassThree) {
     ResetAssemblyState();
     state.Pass = 3;
     DefineLabels();
-    state.Class = c.instruction_class;
+    current.Class = c.instruction_class;
     EXPECT_EQ(Rewritten(std::string(c.operand), ResolveLabelReference), c.result);
   }
 }
@@ -187,8 +187,8 @@ TEST(LabelReferences, LeaveOffsetItemsOfDbAndDw) {
     SCOPED_TRACE(mnemonic);
     ResetAssemblyState();
     DefineLabels();
-    state.Class = C::DataDirective;
-    state.Fields.Mnemonic = mnemonic;
+    current.Class = C::DataDirective;
+    current.Fields.Mnemonic = mnemonic;
     state.Pass = 2;
     EXPECT_EQ(Rewritten("OFFSET(BUF) 1", MarkLabelReference), "OFFSET(BUF) 1");
     EXPECT_EQ(Rewritten("COUNT", MarkLabelReference), "WORD [FFFF]");
@@ -203,7 +203,7 @@ TEST(LabelReferences, LeaveOffsetItemsOfDbAndDw) {
 TEST(ResolveLabelReference, WithoutLabels) {
   ResetAssemblyState();
   state.Pass = 3;
-  state.Class = C::TwoOperand;
+  current.Class = C::TwoOperand;
   EXPECT_EQ(Rewritten("OFFSET(BUF)", ResolveLabelReference), "error: Undefined label");
   EXPECT_EQ(Rewritten("BUF", ResolveLabelReference), "BUF");
   EXPECT_EQ(Rewritten("[BX+12]", ResolveLabelReference), "[BX+12]");
@@ -214,7 +214,7 @@ TEST(ResolveLabelReference, ResolvesOnceAndStandsByItself) {
   ResetAssemblyState();
   state.Pass = 3;
   DefineLabels();
-  state.Class = C::StackOp;
+  current.Class = C::StackOp;
   std::string operand = "COUNT";
   ResolveLabelReference(operand);
   ResolveLabelReference(operand);

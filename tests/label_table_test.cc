@@ -28,7 +28,7 @@ std::string DefineLines(std::initializer_list<std::string_view> lines) {
   return ErrorOf([&] {
     for (std::string_view line : lines) {
       testing::ReadOneLine(line);
-      if (!state.Fields.Label.empty()) DefineLabel();
+      if (!current.Fields.Label.empty()) DefineLabel();
     }
   });
 }

@@ -29,7 +29,7 @@ using testing::ErrorOf;
 // "label|mnemonic|first|second" of the current LineFields, so blanks at the
 // ends of an operand stay visible in a failure.
 std::string FieldsText() {
-  const LineFields& f = state.Fields;
+  const LineFields& f = current.Fields;
   return std::string(f.Label) + "|" + std::string(f.Mnemonic) + "|" + f.FirstOperand + "|" +
          f.SecondOperand;
 }
@@ -44,7 +44,7 @@ void CollectLabels(std::initializer_list<std::string_view> lines) {
   ResetAssemblyState();
   for (std::string_view line : lines) {
     testing::ReadOneLine(line);
-    if (!state.Fields.Label.empty()) DefineLabel();
+    if (!current.Fields.Label.empty()) DefineLabel();
   }
   state.LabelsCollected = true;
 }
@@ -129,16 +129,16 @@ TEST(ReadSourceLine, FieldsAndClass) {
     ResetAssemblyState();
     ASSERT_EQ(SplitError(c.line), "");
     EXPECT_EQ(FieldsText(), c.fields);
-    EXPECT_EQ(state.Class, c.klass);
+    EXPECT_EQ(current.Class, c.klass);
   }
 }
 
 // Every field, the class and the mnemonic's row, for comparing two loads.
 std::string StatementFields() {
-  const LineFields& f = state.Fields;
+  const LineFields& f = current.Fields;
   return FieldsText() + "|" + std::string(f.LineText) + "|" + (f.HasComma ? "," : "") + "|" +
-         std::to_string(static_cast<int>(state.Class)) + "|" +
-         (state.MnemonicRow != nullptr ? std::string(state.MnemonicRow->Word) : "");
+         std::to_string(static_cast<int>(current.Class)) + "|" +
+         (current.MnemonicRow != nullptr ? std::string(current.MnemonicRow->Word) : "");
 }
 
 // Passes 2 and 3 load each statement pass 1 kept and finish its operands: the
@@ -155,13 +155,13 @@ TEST(LoadStatement, GivesTheFieldsOfTheRead) {
     ASSERT_EQ(SplitError(line), "");
     const std::string read = StatementFields();
     ASSERT_EQ(state.Statements.size(), 1u);
-    state.Fields = LineFields{};
-    state.Class = InstructionClass::Shift;
+    current.Fields = LineFields{};
+    current.Class = InstructionClass::Shift;
     StatementPlace place;
     LoadStatement(state.Statements[0], place);
     FinishOperands();
     EXPECT_EQ(StatementFields(), read);
-    EXPECT_EQ(state.Fields.LineText.data(), state.StatementText.data());
+    EXPECT_EQ(current.Fields.LineText.data(), state.StatementText.data());
     EXPECT_EQ(place.text, state.StatementText.size());
   }
 }
@@ -185,8 +185,8 @@ TEST(ReadSourceLine, KeepsEveryStatementInOrder) {
   for (const Statement& statement : state.Statements) {
     EXPECT_EQ(place.text, texts.size());
     LoadStatement(statement, place);
-    EXPECT_EQ(state.Fields.LineText.data(), state.StatementText.data() + texts.size());
-    texts.append(state.Fields.LineText);
+    EXPECT_EQ(current.Fields.LineText.data(), state.StatementText.data() + texts.size());
+    texts.append(current.Fields.LineText);
   }
   EXPECT_EQ(texts, "A: NOPMOV AX,BX ");
   EXPECT_EQ(state.Statements[3].OutputOff(), true);
@@ -240,7 +240,7 @@ TEST(LoadStatement, WalksStatementsOfEveryWidth) {
   StatementPlace place;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     SCOPED_TRACE(lines[i]);
-    state.Fields = LineFields{};
+    current.Fields = LineFields{};
     LoadStatement(state.Statements[i], place);
     FinishOperands();
     EXPECT_EQ(StatementFields(), reads[i]);
@@ -284,7 +284,7 @@ TEST(ReadSourceLine, CommentRemovedAndUpperCasedOutsideQuotes) {
     SCOPED_TRACE(c.line);
     ResetAssemblyState();
     ASSERT_EQ(SplitError(c.line), "");
-    EXPECT_EQ(state.Fields.LineText, c.text);
+    EXPECT_EQ(current.Fields.LineText, c.text);
   }
 }
 
@@ -318,7 +318,7 @@ TEST(ReadSourceLine, Errors) {
     SCOPED_TRACE(c.line);
     ResetAssemblyState();
     EXPECT_EQ(SplitError(c.line), c.message);
-    EXPECT_EQ(state.Fields.LineText, c.text);
+    EXPECT_EQ(current.Fields.LineText, c.text);
   }
 }
 
@@ -333,8 +333,8 @@ TEST(ReadSourceLine, EveryListedWordHasAClassOrIsUnknown) {
     std::string line = std::string(word) + (FindWord(kPrefixes, word) >= 0 ? "" : " AX,BX");
     bool unknown = FindWord(kWithoutClass, word) >= 0;
     EXPECT_EQ(SplitError(line), unknown ? "Unknown command: " + std::string(word) : "");
-    EXPECT_EQ(state.Fields.Label, "");
-    EXPECT_EQ(state.Fields.Mnemonic, word);
+    EXPECT_EQ(current.Fields.Label, "");
+    EXPECT_EQ(current.Fields.Mnemonic, word);
   }
 }
 
@@ -373,12 +373,12 @@ TEST(ReadSourceLine, ClassOfEachFamily) {
     SCOPED_TRACE(row.word);
     ResetAssemblyState();
     ASSERT_EQ(SplitError(row.word), "");
-    EXPECT_EQ(state.Class, row.klass);
+    EXPECT_EQ(current.Class, row.klass);
   }
   // EQU names its class only after a label; first on a line it is the label.
   ResetAssemblyState();
   testing::ReadOneLine("X EQU 1");
-  EXPECT_EQ(state.Class, InstructionClass::Equate);
+  EXPECT_EQ(current.Class, InstructionClass::Equate);
 }
 
 TEST(ReadSourceLine, MinusLineClearsOutputAndIsEmpty) {
@@ -386,14 +386,14 @@ TEST(ReadSourceLine, MinusLineClearsOutputAndIsEmpty) {
   state.OutputEnabled = true;
   testing::ReadOneLine("-");
   EXPECT_FALSE(state.OutputEnabled);
-  EXPECT_EQ(state.Fields.LineText, "");
+  EXPECT_EQ(current.Fields.LineText, "");
   EXPECT_EQ(FieldsText(), "|||");
-  EXPECT_EQ(state.Class, InstructionClass::Equate);
+  EXPECT_EQ(current.Class, InstructionClass::Equate);
 
   state.OutputEnabled = true;
   testing::ReadOneLine("- ");
   EXPECT_TRUE(state.OutputEnabled);
-  EXPECT_EQ(state.Fields.Label, "-");
+  EXPECT_EQ(current.Fields.Label, "-");
 }
 
 TEST(ReadSourceLine, CutsTheLineAfter255Characters) {
@@ -401,8 +401,8 @@ TEST(ReadSourceLine, CutsTheLineAfter255Characters) {
   // Characters 256 on would leave an unclosed quote.
   std::string line = "DB 1" + std::string(251, ' ') + "'x";
   ASSERT_EQ(SplitError(line), "");
-  EXPECT_EQ(state.Fields.LineText.size(), 255u);
-  EXPECT_EQ(state.Fields.FirstOperand, "1");
+  EXPECT_EQ(current.Fields.LineText.size(), 255u);
+  EXPECT_EQ(current.Fields.FirstOperand, "1");
 }
 
 struct EquateCase {
@@ -486,8 +486,8 @@ TEST(ReadSourceLine, ListedWordsBeginTheStatement) {
     ResetAssemblyState();
     // LOOPNE is listed but has no class: the split names it, then refuses it.
     SplitError(c.line);
-    EXPECT_EQ(state.Fields.Label, c.label);
-    EXPECT_EQ(state.Fields.Mnemonic, c.mnemonic);
+    EXPECT_EQ(current.Fields.Label, c.label);
+    EXPECT_EQ(current.Fields.Mnemonic, c.mnemonic);
   }
 }
 

@@ -56,7 +56,7 @@ std::string AddressBytes(std::string_view text) {
     std::uint16_t length = 0;
     DisplacementLength(address_code, length);
     StartEmission();
-    EmitDisplacement(address_code, address_code == 6 ? DirectAddress(text) : state.Displacement);
+    EmitDisplacement(address_code, address_code == 6 ? DirectAddress(text) : current.Displacement);
     EXPECT_EQ(length, state.LocationCounter) << "counted and written bytes differ";
     std::string written = EmittedBytes();
     return HexByte(address_code) + (written.empty() ? "" : " " + written);
@@ -167,13 +167,13 @@ TEST(AnalyseMemoryOperand, ExpressionsAddUp) {
 
 TEST(AnalyseMemoryOperand, KeepsTheDisplacementWithoutOne) {
   ResetAssemblyState();
-  state.Displacement = 0x5555;
+  current.Displacement = 0x5555;
   std::uint8_t address_code = 0;
   AnalyseMemoryOperand("[BX+SI]", address_code);
   EXPECT_EQ(address_code, 0x00);
   AnalyseMemoryOperand("[1234]", address_code);
   EXPECT_EQ(address_code, 0x06);
-  EXPECT_EQ(state.Displacement, 0x5555);
+  EXPECT_EQ(current.Displacement, 0x5555);
 }
 
 // An OFFSET( term inside brackets as pass 2 counts it and pass 3 writes it, for
@@ -214,7 +214,7 @@ TEST(AnalyseMemoryOperand, OffsetTermsCountTheBytesTheyWrite) {
       ResetAssemblyState();
       int t = state.Labels.Append("T", LabelKind::ByteData, "");
       state.Labels[static_cast<std::size_t>(t)].address = kAddresses[a];
-      state.Class = InstructionClass::TwoOperand;
+      current.Class = InstructionClass::TwoOperand;
 
       state.Pass = 2;
       std::string operand(c.text);
@@ -264,7 +264,7 @@ TEST(AnalyseMemoryOperand, OffsetTermsThatStop) {
       int t = state.Labels.Append("T", LabelKind::ByteData, "");
       state.Labels[static_cast<std::size_t>(t)].address = 0x0200;
       state.Labels.Append("E", LabelKind::EquateLabel, "5");
-      state.Class = InstructionClass::TwoOperand;
+      current.Class = InstructionClass::TwoOperand;
       state.Pass = pass;
       std::string message;
       try {
@@ -275,7 +275,7 @@ TEST(AnalyseMemoryOperand, OffsetTermsThatStop) {
         AnalyseMemoryOperand(operand, address_code);
         if (pass == 3) {
           EmitDisplacement(address_code,
-                           address_code == 6 ? DirectAddress(operand) : state.Displacement);
+                           address_code == 6 ? DirectAddress(operand) : current.Displacement);
         }
       } catch (const AssemblyError& error) {
         message = error.message;

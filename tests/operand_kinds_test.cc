@@ -87,11 +87,11 @@ TEST(AdjustOperandKinds, BothOperandsTogether) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(std::string(c.rule) + ": " + std::string(c.first) + "," + std::string(c.second));
     ResetAssemblyState();
-    state.Fields.FirstOperand = c.first;
-    state.Fields.SecondOperand = c.second;
+    current.Fields.FirstOperand = c.first;
+    current.Fields.SecondOperand = c.second;
     ClassifyOperands();
-    EXPECT_EQ(state.FirstKind, c.first_kind);
-    EXPECT_EQ(state.SecondKind, c.second_kind);
+    EXPECT_EQ(current.FirstKind, c.first_kind);
+    EXPECT_EQ(current.SecondKind, c.second_kind);
   }
 }
 

@@ -6,6 +6,7 @@
 namespace kestral {
 
 AssemblyState state;
+CurrentStatement current;
 
 namespace {
 bool WriteSectorThroughPlatform(std::uint8_t drive, std::uint8_t* sector) {
@@ -40,18 +41,10 @@ void ResetAssemblyState() {
   state.Codes = {};
   state.DataUnits = {};
   state.NamesLikeAddresses = false;
-  state.LeftToText = false;
-  state.WarningWithheld = false;
-  state.Fields = LineFields{};
-  // The operands keep their room from line to line, so no line allocates.
-  state.Fields.FirstOperand.reserve(kLineRoom);
-  state.Fields.SecondOperand.reserve(kLineRoom);
-  state.Class = InstructionClass::Equate;
-  state.MnemonicRow = nullptr;
-  state.FirstKind = OperandKind::Immediate;
-  state.SecondKind = OperandKind::Immediate;
-  state.Displacement = 0;
-  state.OffsetOperands = {};
+  current = CurrentStatement{};
+  // The operands keep their room from statement to statement, so none allocates.
+  current.Fields.FirstOperand.reserve(kLineRoom);
+  current.Fields.SecondOperand.reserve(kLineRoom);
   state.Labels.Clear();
   state.BootSectorImage.fill(0);
   // The sector operations are a seam for tests and survive a reset.

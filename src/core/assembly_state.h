@@ -1,6 +1,7 @@
-// The one state of an assembly run: options, counters, the current line's
-// fields and kinds, the label table and the open files. Every part of the
-// assembler reads and changes this state; a run starts it afresh.
+// The one state of an assembly run: options, counters, the statements and
+// their codes, the label table and the open files; and, apart from it, the
+// statement a pass has in hand. Every part of the assembler reads and changes
+// this state; a run starts it afresh.
 #pragma once
 
 #include <array>
@@ -151,7 +152,6 @@ struct AssemblyState {
   std::string SourceName;
   std::uint16_t Origin = 0x0100;
   std::uint16_t LocationCounter = 0;  // arithmetic on it wraps at 10000h
-  std::uint16_t StatementAddress = 0;  // $: where the current statement's first byte goes
   std::int64_t LineNumber = 0;
   int Pass = 0;
   bool ListingEnabled = false;
@@ -181,27 +181,6 @@ struct AssemblyState {
   /// The source names a label or equate like four hexadecimal digits, which an
   /// address written as text could name: no code keeps a label then.
   bool NamesLikeAddresses = false;
-  /// Pass 2 met in the current statement what pass 3 reads from its text
-  /// again: a label's address or $, which pass 2 does not know as pass 3 does,
-  /// or a segment override in an operand; or it held a warning back.
-  bool LeftToText = false;
-  bool WarningWithheld = false;
-
-  LineFields Fields;
-  InstructionClass Class = InstructionClass::Equate;
-  /// The mnemonic's row in its class's table (AluTable, OneByteTable and the
-  /// like), as the line reader found it; nullptr for a class without a table.
-  const WordByteRow* MnemonicRow = nullptr;
-  /// The prefix bytes written before the statement's own: REP, LOCK and
-  /// segment overrides on its line (REP MOVSB) or in its operand ([ES:BX]).
-  std::array<std::uint8_t, 4> Prefixes{};
-  std::uint8_t PrefixCount = 0;
-  OperandKind FirstKind = OperandKind::Immediate;
-  OperandKind SecondKind = OperandKind::Immediate;
-  std::uint16_t Displacement = 0;
-  /// Operand texts whose displacement came from an OFFSET( term resolved on this
-  /// line; such a displacement always takes 16 bits.
-  std::array<std::string, 2> OffsetOperands;
 
   LabelTable Labels;
   std::array<std::uint8_t, 512> BootSectorImage{};
@@ -250,8 +229,38 @@ struct AssemblyState {
 };
 
 extern AssemblyState state;
+/// The statement a pass has in hand: its fields as its record gives them, its
+/// class and row, its prefixes, its operand kinds and what their analysis
+/// found. Each pass loads it afresh for every statement; nothing of it is kept
+/// from one statement to the next.
+struct CurrentStatement {
+  std::uint16_t StatementAddress = 0;  // $: where the statement's first byte goes
+  LineFields Fields;
+  InstructionClass Class = InstructionClass::Equate;
+  /// The mnemonic's row in its class's table (AluTable, OneByteTable and the
+  /// like), as the line reader found it; nullptr for a class without a table.
+  const WordByteRow* MnemonicRow = nullptr;
+  /// The prefix bytes written before the statement's own: REP, LOCK and
+  /// segment overrides on its line (REP MOVSB) or in its operand ([ES:BX]).
+  std::array<std::uint8_t, 4> Prefixes{};
+  std::uint8_t PrefixCount = 0;
+  OperandKind FirstKind = OperandKind::Immediate;
+  OperandKind SecondKind = OperandKind::Immediate;
+  std::uint16_t Displacement = 0;
+  /// Operand texts whose displacement came from an OFFSET( term resolved on this
+  /// line; such a displacement always takes 16 bits.
+  std::array<std::string, 2> OffsetOperands;
+  /// Pass 2 met in the current statement what pass 3 reads from its text
+  /// again: a label's address or $, which pass 2 does not know as pass 3 does,
+  /// or a segment override in an operand; or it held a warning back.
+  bool LeftToText = false;
+  bool WarningWithheld = false;
+};
 
-/// Puts the state back to how a run starts.
+extern CurrentStatement current;
+
+
+/// Puts the state, and the statement in hand, back to how a run starts.
 void ResetAssemblyState();
 
 }  // namespace kestral

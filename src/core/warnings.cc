@@ -24,7 +24,7 @@ std::string SourcePlace() {
 
 void Warn(std::string_view message) {
   // Pass 2 reads some values ahead of pass 3, which gives their warnings.
-  if (state.Pass == 2) state.WarningWithheld = true;
+  if (state.Pass == 2) current.WarningWithheld = true;
   if (state.Pass != 3 || state.NoWarnings) return;
   // A number may be read more than once for one line.
   if (state.LineNumber == state.WarnedLine && message == state.WarnedMessage) return;
@@ -32,7 +32,7 @@ void Warn(std::string_view message) {
   state.WarnedMessage = message;
   if (state.WarningsAreErrors) ReportError(std::string(message));
   state.PendingWarnings.push_back(SourcePlace() + ": warning: " + std::string(message));
-  state.PendingWarnings.emplace_back(state.Fields.LineText);
+  state.PendingWarnings.emplace_back(current.Fields.LineText);
 }
 
 void FlushWarnings() {

@@ -16,7 +16,7 @@ void PrintErrorReport(const AssemblyError& error) {
   if (state.SourceOpen && state.LineNumber > 0) {
     platform::ConsoleWrite("Error in line " + std::to_string(state.LineNumber) + ":");
     platform::ConsoleEndLine();
-    platform::ConsoleWrite(state.Fields.LineText);
+    platform::ConsoleWrite(current.Fields.LineText);
     platform::ConsoleEndLine();
   }
   platform::ConsoleWrite("Assembling NOT completed succesfully.");

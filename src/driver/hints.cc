@@ -33,7 +33,7 @@ std::string DoubleQuotes(const Stop& s) {
 }
 
 std::string MisspeltMnemonic(const Stop& s) {
-  const std::string_view label = state.Fields.Label;
+  const std::string_view label = current.Fields.Label;
   if (label.empty() || label.data()[label.size()] == ':') return "";
   const std::string_view near = NearMnemonic(label);
   if (near.empty()) return "";
@@ -52,7 +52,7 @@ std::string MisspeltInstruction(const Stop& s) {
 // read as a label (MOVZX AX,BL).
 std::string LaterInstruction(const Stop& s) {
   std::string_view word = s.named;
-  if (LaterProcessorOf(word).empty()) word = state.Fields.Label;
+  if (LaterProcessorOf(word).empty()) word = current.Fields.Label;
   const std::string_view later = LaterProcessorOf(word);
   if (later.empty()) return "";
   return std::string(word) + " is an instruction of the " + std::string(later) +
@@ -60,14 +60,14 @@ std::string LaterInstruction(const Stop& s) {
 }
 
 std::string ShiftCount(const Stop&) {
-  const LineFields& f = state.Fields;
+  const LineFields& f = current.Fields;
   return "the 8086 shifts by 1 or by CL: MOV CL," + f.SecondOperand + " then " +
          std::string(f.Mnemonic) + " " + f.FirstOperand + ",CL";
 }
 
 // A bracketed operand beside a number, without BYTE or WORD to give the size.
 std::string SizeWord(const Stop&) {
-  const LineFields& f = state.Fields;
+  const LineFields& f = current.Fields;
   const auto number = [](std::string_view text) {
     return !text.empty() && (IsHexDigits(text.substr(text[0] == '-' ? 1 : 0)));
   };
@@ -82,9 +82,9 @@ std::string SizeWord(const Stop&) {
 }
 
 std::string DefinedOnCommandLine(const Stop&) {
-  const int at = state.Labels.Find(state.Fields.Label);
+  const int at = state.Labels.Find(current.Fields.Label);
   if (at < 0 || static_cast<std::size_t>(at) >= state.CommandLineEquates) return "";
-  return std::string(state.Fields.Label) + " is defined with -D on the command line too";
+  return std::string(current.Fields.Label) + " is defined with -D on the command line too";
 }
 
 struct HintRow {
@@ -143,7 +143,7 @@ std::vector<std::string_view> WordsOf(std::string_view text) {
 
 std::string HintFor(std::string_view message) {
   if (!state.SourceOpen || state.LineNumber == 0) return "";
-  Stop stop{{}, WordsOf(state.Fields.LineText)};
+  Stop stop{{}, WordsOf(current.Fields.LineText)};
   for (const HintRow& row : kHintList) {
     if (!message.starts_with(row.Message)) continue;
     if (!row.Word.empty() && !stop.Has(row.Word)) continue;

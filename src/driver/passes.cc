@@ -90,18 +90,18 @@ void NextStatement(const Statement& statement, StatementPlace& place, bool opera
   ++state.LineNumber;
   platform::ConsoleCounter(state.LineNumber);
   platform::CheckBreak();
-  state.StatementAddress = state.LocationCounter;
-  state.LeftToText = false;
-  state.WarningWithheld = false;
+  current.StatementAddress = state.LocationCounter;
+  current.LeftToText = false;
+  current.WarningWithheld = false;
   LoadStatement(statement, place, operands);
   // The line's own label is the one its operands' local names stand under.
-  if (state.Labels.HasLocalLabels() && !state.Fields.Label.empty()) FindLineLabel();
+  if (state.Labels.HasLocalLabels() && !current.Fields.Label.empty()) FindLineLabel();
   if (!operands) return;
-  const std::uint8_t line_prefixes = state.PrefixCount;
+  const std::uint8_t line_prefixes = current.PrefixCount;
   SubstituteOperandEquates();
   FinishOperands();
   // A segment override the operands give is no prefix of the kept line.
-  if (state.PrefixCount != line_prefixes) state.LeftToText = true;
+  if (current.PrefixCount != line_prefixes) current.LeftToText = true;
 }
 
 // True when the label table holds a name of four hexadecimal digits, such as
@@ -117,11 +117,11 @@ bool HoldsNamesLikeAddresses() {
 // Pass 2 placed every label with the lengths it counted; pass 3 must arrive at
 // the same address, or the program's jumps and data references would be off.
 void CheckLabelPlacement() {
-  if (state.Fields.Label.empty()) return;
+  if (current.Fields.Label.empty()) return;
   const LabelEntry* entry = FindLineLabel();
   if (entry == nullptr || entry->kind == LabelKind::EquateLabel) return;
   if (entry->address != state.LocationCounter) {
-    ReportError("Label " + std::string(state.Fields.Label) + " placed at " +
+    ReportError("Label " + std::string(current.Fields.Label) + " placed at " +
                 HexWord(entry->address) + " in pass 2 but reached at " +
                 HexWord(state.LocationCounter) + " in pass 3");
   }
@@ -142,7 +142,7 @@ void CollectLabels() {
   ReserveStatements(size);
   do {
     NextLine();
-    if (!state.Fields.Label.empty()) DefineLabel();
+    if (!current.Fields.Label.empty()) DefineLabel();
   } while (!state.Source.AtEnd());
   state.LabelsCollected = true;
   state.Source.Close();
@@ -164,10 +164,10 @@ void LocateLabels() {
   StatementPlace place;
   for (std::size_t i = 0; i < state.Statements.size(); ++i) {
     NextStatement(state.Statements[i], place);
-    if (!state.Fields.Label.empty()) PlaceLabel();
+    if (!current.Fields.Label.empty()) PlaceLabel();
     if (sized) {
-      const LabelUse second = MarkLabelReference(state.Fields.SecondOperand);
-      const LabelUse first = MarkLabelReference(state.Fields.FirstOperand);
+      const LabelUse second = MarkLabelReference(current.Fields.SecondOperand);
+      const LabelUse first = MarkLabelReference(current.Fields.FirstOperand);
       ClassifyOperands();
       InstructionLength(first, second, &state.Codes[i]);
     } else {
@@ -191,10 +191,10 @@ void Assemble() {
     // A statement pass 2 settled is written from its code; any other is read
     // from its text, its labels resolved and its form selected again.
     const StatementCode* code = coded && state.Codes[i].settled ? &state.Codes[i] : nullptr;
-    state.OffsetOperands[0].clear();
-    state.OffsetOperands[1].clear();
+    current.OffsetOperands[0].clear();
+    current.OffsetOperands[1].clear();
     NextStatement(state.Statements[i], place, code == nullptr);
-    if (state.Fields.Mnemonic.empty() && !state.Fields.Label.empty()) WarnAboutLoneWord();
+    if (current.Fields.Mnemonic.empty() && !current.Fields.Label.empty()) WarnAboutLoneWord();
     if (state.LineStarts != nullptr) {
       state.LineStarts->push_back({state.LocationCounter, state.LineNumber});
     }
@@ -204,8 +204,8 @@ void Assemble() {
     if (code != nullptr) {
       EmitStatementCode(*code);
     } else {
-      ResolveLabelReference(state.Fields.SecondOperand);
-      ResolveLabelReference(state.Fields.FirstOperand);
+      ResolveLabelReference(current.Fields.SecondOperand);
+      ResolveLabelReference(current.Fields.FirstOperand);
       ClassifyOperands();
       ResolveAfterClassification();
       EncodeInstruction();
@@ -215,7 +215,7 @@ void Assemble() {
 }
 
 void ReadStatement() {
-  state.StatementAddress = state.LocationCounter;
+  current.StatementAddress = state.LocationCounter;
   ReadSourceLine();
   SubstituteOperandEquates();
   FinishOperands();

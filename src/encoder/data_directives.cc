@@ -78,7 +78,7 @@ void ScanDataItems(std::string_view operand, OnCharacter character, OnItem item)
 // items, as if the comma were a blank: DB 'AB',0D,0A. An item may not be
 // missing between two commas or after the last.
 std::string_view ItemsText(std::string_view first) {
-  const LineFields& f = state.Fields;
+  const LineFields& f = current.Fields;
   if (!f.HasComma) return first;
   static std::string items;
   items.assign(first).append(",").append(f.SecondOperand);
@@ -114,7 +114,7 @@ std::uint16_t ItemValue(std::string_view item) {
 // DS takes one count, and DBE and DWE one file name: the text after a comma
 // would be lost. The line's split has found the comma, if there is one.
 void RefuseComma() {
-  const LineFields& f = state.Fields;
+  const LineFields& f = current.Fields;
   if (!f.HasComma || f.Mnemonic == "DB" || f.Mnemonic == "DW") return;
   if (f.Mnemonic == "DBE" || f.Mnemonic == "DWE") {
     ReportError("A file name ends the statement: no comma after it");
@@ -141,9 +141,9 @@ std::string IncludeFileName(std::string_view operand) {
 }  // namespace
 
 void CheckIncludeFileName() {
-  const std::string_view mnemonic = state.Fields.Mnemonic;
-  if (state.Class == InstructionClass::DataDirective && (mnemonic == "DBE" || mnemonic == "DWE")) {
-    const std::string name = IncludeFileName(state.Fields.FirstOperand);
+  const std::string_view mnemonic = current.Fields.Mnemonic;
+  if (current.Class == InstructionClass::DataDirective && (mnemonic == "DBE" || mnemonic == "DWE")) {
+    const std::string name = IncludeFileName(current.Fields.FirstOperand);
     RegisterInput("include file", name);
     CheckNameForMakeRule(name);
   }
@@ -151,7 +151,7 @@ void CheckIncludeFileName() {
 
 Form SelectDataDirective() {
   RefuseComma();
-  const std::string_view mnemonic = state.Fields.Mnemonic;
+  const std::string_view mnemonic = current.Fields.Mnemonic;
   const Tail tail = mnemonic == "DB"   ? Tail::kDataBytes
                     : mnemonic == "DW" ? Tail::kDataWords
                     : mnemonic == "DS" ? Tail::kZeroBytes

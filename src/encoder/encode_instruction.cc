@@ -15,7 +15,7 @@
 namespace kestral {
 
 Form SelectForm() {
-  switch (state.Class) {
+  switch (current.Class) {
     case InstructionClass::AsciiAdjust: return SelectAsciiAdjust();
     case InstructionClass::TwoOperand: return SelectTwoOperand();
     case InstructionClass::NearTransfer: return SelectNearTransfer();
@@ -41,7 +41,7 @@ void InstructionLength(LabelUse first, LabelUse second, StatementCode* code) {
   const Form form = SelectForm();
   std::uint8_t address_code = 0;
   const std::uint16_t length = FormLength(form, &address_code);
-  if (length == 0 && state.Class != InstructionClass::Equate) {
+  if (length == 0 && current.Class != InstructionClass::Equate) {
     // Pass 3 runs a form's check before its bytes (LDS, LES, LEA refuse their
     // destination, PUSH and POP a byte register): the same message here, so
     // that a label before the line changes nothing.
@@ -56,7 +56,7 @@ void InstructionLength(LabelUse first, LabelUse second, StatementCode* code) {
 void EncodeInstruction() {
   const std::uint64_t emitted = state.BytesEmitted;
   EmitForm(SelectForm());
-  if (state.Class != InstructionClass::Equate && state.BytesEmitted == emitted) {
+  if (current.Class != InstructionClass::Equate && state.BytesEmitted == emitted) {
     ReportError("Can't create code");
   }
 }

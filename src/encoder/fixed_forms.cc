@@ -24,7 +24,7 @@ void RefuseBytePush() { ReportError("Cannot push registerbytes"); }
 
 // A memory operand as PUSH and POP take it: bracketed, or behind "BYTE " or "WORD ".
 bool IsStackMemory() {
-  std::string_view first = state.Fields.FirstOperand;
+  std::string_view first = current.Fields.FirstOperand;
   return first.substr(0, 1) == "[" || first.substr(0, 6) == "BYTE [" ||
          first.substr(0, 6) == "WORD [";
 }
@@ -33,24 +33,24 @@ bool IsStackMemory() {
 
 Form SelectAsciiAdjust() {
   RefuseOperandsPast(1);
-  const std::uint8_t opcode = state.Fields.Mnemonic == "AAM" ? 0xD4 : 0xD5;
+  const std::uint8_t opcode = current.Fields.Mnemonic == "AAM" ? 0xD4 : 0xD5;
   // AAM -> D4 0A, AAD -> D5 0A (base 10); AAM n -> D4 ib, AAD n -> D5 ib
-  if (state.Fields.FirstOperand.empty()) return OpcodeForm(opcode, 0x0A);
+  if (current.Fields.FirstOperand.empty()) return OpcodeForm(opcode, 0x0A);
   return WithTail(OpcodeForm(opcode), Tail::kByte, Operand::kFirst);
 }
 
 Form SelectOneByte() {
   RefuseOperandsPast(0);
-  const WordByteRow* row = FindRow(OneByteTable, state.Fields.Mnemonic, state.MnemonicRow);
+  const WordByteRow* row = FindRow(OneByteTable, current.Fields.Mnemonic, current.MnemonicRow);
   return row != nullptr ? OpcodeForm(row->Byte) : Form{};
 }
 
 Form SelectPortIO() {
-  const LineFields& f = state.Fields;
+  const LineFields& f = current.Fields;
   const std::string_view first = f.FirstOperand;
   const std::string_view second = f.SecondOperand;
   if (f.Mnemonic == "IN") {
-    if ((first == "AL" || first == "AX") && state.SecondKind == K::Immediate) {
+    if ((first == "AL" || first == "AX") && current.SecondKind == K::Immediate) {
       // IN AL/AX, port -> E4/E5, ib
       return WithTail(OpcodeForm(first == "AL" ? 0xE4 : 0xE5), Tail::kByte, Operand::kSecond);
     }
@@ -59,7 +59,7 @@ Form SelectPortIO() {
       return OpcodeForm(first == "AL" ? 0xEC : 0xED);
     }
   } else {
-    if (state.FirstKind == K::Immediate && (second == "AL" || second == "AX")) {
+    if (current.FirstKind == K::Immediate && (second == "AL" || second == "AX")) {
       // OUT port, AL/AX -> E6/E7, ib
       return WithTail(OpcodeForm(second == "AL" ? 0xE6 : 0xE7), Tail::kByte, Operand::kFirst);
     }
@@ -71,19 +71,19 @@ Form SelectPortIO() {
   // No form: counted as if a port number made it two bytes.
   Form counted;
   counted.counted_only =
-      state.FirstKind == K::Immediate || state.SecondKind == K::Immediate ? 2 : 1;
+      current.FirstKind == K::Immediate || current.SecondKind == K::Immediate ? 2 : 1;
   return counted;
 }
 
 Form SelectLoadPointer() {
-  const bool word_register = state.FirstKind == K::WordRegister;
+  const bool word_register = current.FirstKind == K::WordRegister;
   const std::uint8_t opcode =
-      FindRow(LoadPointerTable, state.Fields.Mnemonic, state.MnemonicRow)->Byte;
+      FindRow(LoadPointerTable, current.Fields.Mnemonic, current.MnemonicRow)->Byte;
   // LDS reg16, mem -> C5, LES -> C4, LEA -> 8D, then AddressCode + 8*reg and
   // the displacement; a number or a register as the source has no form.
-  Form form = IsMemoryKind(state.SecondKind)
+  Form form = IsMemoryKind(current.SecondKind)
                   ? MemoryForm(opcode, Operand::kSecond,
-                               word_register ? WordRegisterNumber(state.Fields.FirstOperand) : 0)
+                               word_register ? WordRegisterNumber(current.Fields.FirstOperand) : 0)
                   : Form{};
   if (!word_register) form.check = RefuseNonWordDestination;
   return form;
@@ -91,8 +91,8 @@ Form SelectLoadPointer() {
 
 Form SelectStackOp() {
   RefuseOperandsPast(1);
-  const bool push = state.Fields.Mnemonic == "PUSH";
-  const std::string_view first = state.Fields.FirstOperand;
+  const bool push = current.Fields.Mnemonic == "PUSH";
+  const std::string_view first = current.Fields.FirstOperand;
   Form form;
   const int n = FindWord(StackRegisterNames, first);
   if (n >= 0) {
@@ -105,7 +105,7 @@ Form SelectStackOp() {
     form = MemoryForm(push ? 0xFF : 0x8F, Operand::kFirst, push ? 6 : 0);
     form.wide = true;
   }
-  if (state.FirstKind == K::ByteRegister) form.check = RefuseBytePush;
+  if (current.FirstKind == K::ByteRegister) form.check = RefuseBytePush;
   return form;
 }
 

@@ -84,7 +84,7 @@ void EmitOpcodeAndModRM(const std::uint8_t (&opcode)[2], std::uint8_t opcode_cou
                         bool opcode_word, ModRMSource source, std::uint8_t modrm,
                         std::uint8_t address_code) {
   if (opcode_count > 0) {
-    for (std::uint8_t i = 0; i < state.PrefixCount; ++i) EmitByte(state.Prefixes[i]);
+    for (std::uint8_t i = 0; i < current.PrefixCount; ++i) EmitByte(current.Prefixes[i]);
   }
   if (opcode_word) {
     EmitWord(static_cast<std::uint16_t>(opcode[0] | opcode[1] << 8));
@@ -97,7 +97,7 @@ void EmitOpcodeAndModRM(const std::uint8_t (&opcode)[2], std::uint8_t opcode_cou
 }
 
 std::string_view OperandText(bool second) {
-  return second ? state.Fields.SecondOperand : state.Fields.FirstOperand;
+  return second ? current.Fields.SecondOperand : current.Fields.FirstOperand;
 }
 
 std::uint16_t LabelAddress(std::int32_t at) {
@@ -116,7 +116,7 @@ bool KeptInCode(LabelUse use, bool memory, bool value, const Form& form) {
     case LabelUse::How::kMemory: return memory;
     case LabelUse::How::kAddress:
       // The form of MOV, the ALU and TEST does not change with the value.
-      return value && state.Class == InstructionClass::TwoOperand &&
+      return value && current.Class == InstructionClass::TwoOperand &&
              (form.tail == Tail::kByte || form.tail == Tail::kWord);
     case LabelUse::How::kTarget:
       return value && (form.tail == Tail::kNearDistance || form.tail == Tail::kShortDistance);
@@ -130,7 +130,7 @@ std::uint16_t FormLength(const Form& form, std::uint8_t* address_code) {
   if (IsData(form.tail)) return DataLength(form.tail, OperandText(form.value_is_second));
   if (form.counted_only != 0) return form.counted_only;
   std::uint16_t length = form.opcode_count;
-  if (form.opcode_count > 0) length += state.PrefixCount;
+  if (form.opcode_count > 0) length += current.PrefixCount;
   if (form.modrm_source != ModRMSource::kNone) ++length;
   if (form.modrm_source == ModRMSource::kMemory) {
     std::uint8_t code = 0;
@@ -152,7 +152,7 @@ void EmitForm(const Form& form) {
                      form.modrm, address_code);
   if (form.modrm_source == ModRMSource::kMemory) {
     EmitDisplacement(address_code,
-                     address_code == 6 ? DirectAddress(memory) : state.Displacement);
+                     address_code == 6 ? DirectAddress(memory) : current.Displacement);
   }
   EmitTail(form.tail, OperandText(form.value_is_second));
 }
@@ -174,7 +174,7 @@ void SettleData(const Form& form, LabelUse first, LabelUse second, StatementCode
     state.DataUnits.resize(start);
     return;
   }
-  code.settled = !state.LeftToText && !state.WarningWithheld && code.value != 0;
+  code.settled = !current.LeftToText && !current.WarningWithheld && code.value != 0;
   if (!code.settled) state.DataUnits.resize(start);
 }
 
@@ -187,7 +187,7 @@ void SettleForm(const Form& form, std::uint8_t address_code, LabelUse first, Lab
   // The tails read from more than one value, or through a second text, stay
   // with the text.
   if (form.tail > Tail::kShortDistance) return;
-  if (form.opcode_count == 0 && state.Class != InstructionClass::Equate) return;
+  if (form.opcode_count == 0 && current.Class != InstructionClass::Equate) return;
   const bool has_memory = form.modrm_source == ModRMSource::kMemory;
   const bool has_value = form.tail != Tail::kNone;
   const bool first_memory = has_memory && !form.memory_is_second;
@@ -222,7 +222,7 @@ void SettleForm(const Form& form, std::uint8_t address_code, LabelUse first, Lab
         code.displacement = DirectAddress(OperandText(form.memory_is_second));
       }
     } else if (has_memory) {
-      code.displacement = state.Displacement;
+      code.displacement = current.Displacement;
     }
     if (has_value) {
       code.label_value = value_use.how != LabelUse::How::kNone;
@@ -237,7 +237,7 @@ void SettleForm(const Form& form, std::uint8_t address_code, LabelUse first, Lab
     return;
   }
   // A value read from an address or $, or one that warns, is read again in pass 3.
-  code.settled = !state.LeftToText && !state.WarningWithheld;
+  code.settled = !current.LeftToText && !current.WarningWithheld;
 }
 
 void EmitStatementCode(const StatementCode& code) {

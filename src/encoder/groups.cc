@@ -17,9 +17,9 @@ using K = OperandKind;
 
 // The F6h/F7h, FEh/FFh and D0h..D3h groups: `group` is the reg field times 8.
 Form GroupForm(std::uint8_t byte_opcode, std::uint8_t group) {
-  const std::string_view first = state.Fields.FirstOperand;
+  const std::string_view first = current.Fields.FirstOperand;
   const auto word_opcode = static_cast<std::uint8_t>(byte_opcode + 1);
-  switch (state.FirstKind) {
+  switch (current.FirstKind) {
     case K::ByteRegister:
       return RegisterForm(byte_opcode, RegisterModRM(0, group + ByteRegisterNumber(first)));
     case K::WordRegister:
@@ -34,14 +34,14 @@ Form GroupForm(std::uint8_t byte_opcode, std::uint8_t group) {
 
 // The second operand only gives the size of a bare bracketed first operand.
 void RefuseUnusedSecondOperand() {
-  if (!BeginsWith(state.Fields.FirstOperand, "[")) RefuseOperandsPast(1);
+  if (!BeginsWith(current.Fields.FirstOperand, "[")) RefuseOperandsPast(1);
 }
 
 // A count written as a number must be 1. A register destination tests the
 // text, so "01" is refused; a memory destination the value, so "01" is taken.
 void CheckCountOfOne() {
-  const std::string_view count = state.Fields.SecondOperand;
-  const bool one = IsMemoryKind(state.FirstKind) ? ParseHexValue(count) == 1 : count == "1";
+  const std::string_view count = current.Fields.SecondOperand;
+  const bool one = IsMemoryKind(current.FirstKind) ? ParseHexValue(count) == 1 : count == "1";
   if (!one) ReportError("Source should be one");
 }
 
@@ -49,11 +49,11 @@ void CheckCountOfOne() {
 
 Form SelectIncDec() {
   RefuseUnusedSecondOperand();
-  const bool inc = state.Fields.Mnemonic == "INC";
-  if (state.FirstKind == K::WordRegister) {
+  const bool inc = current.Fields.Mnemonic == "INC";
+  if (current.FirstKind == K::WordRegister) {
     // INC reg16 -> 40+reg, DEC reg16 -> 48+reg
     return OpcodeForm(static_cast<std::uint8_t>((inc ? 0x40 : 0x48) +
-                                                WordRegisterNumber(state.Fields.FirstOperand)));
+                                                WordRegisterNumber(current.Fields.FirstOperand)));
   }
   // INC -> FE/FF /0, DEC -> FE/FF /1
   return GroupForm(0xFE, inc ? 0x00 : 0x08);
@@ -62,14 +62,14 @@ Form SelectIncDec() {
 Form SelectUnaryGroup() {
   RefuseUnusedSecondOperand();
   // NOT/NEG/MUL/IMUL/DIV/IDIV -> F6/F7 /2../7
-  return GroupForm(0xF6, FindRow(UnaryGroupTable, state.Fields.Mnemonic, state.MnemonicRow)->Byte);
+  return GroupForm(0xF6, FindRow(UnaryGroupTable, current.Fields.Mnemonic, current.MnemonicRow)->Byte);
 }
 
 Form SelectShift() {
-  const std::uint8_t h = FindRow(ShiftTable, state.Fields.Mnemonic, state.MnemonicRow)->Byte;
-  const K fk = state.FirstKind;
+  const std::uint8_t h = FindRow(ShiftTable, current.Fields.Mnemonic, current.MnemonicRow)->Byte;
+  const K fk = current.FirstKind;
   // A number as the count shifts by 1 (D0/D1), anything else by CL (D2/D3).
-  const bool by_one = state.SecondKind == K::Immediate;
+  const bool by_one = current.SecondKind == K::Immediate;
   // A destination that is no register and no sized memory operand (a bare
   // [BX]) is counted as two bytes, but has no form.
   if (fk == K::Immediate) {

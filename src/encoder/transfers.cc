@@ -20,7 +20,7 @@ namespace {
 // The far transfer through memory reads the target at a direct address: a
 // register inside the brackets ([DI], [BX+SI+4]) has no form here.
 void RefuseRegisterAddress() {
-  const std::string_view target = state.Fields.FirstOperand;
+  const std::string_view target = current.Fields.FirstOperand;
   const std::string_view inner = StripSizeWord(target);
   std::size_t start = 1;
   for (std::size_t at = 1; at < inner.size(); ++at) {
@@ -37,8 +37,8 @@ void RefuseRegisterAddress() {
 // A CALLF or JMPF operand must fit one of its forms: memory operands must be
 // bracketed, direct targets must read SEGMENT:OFFSET.
 void CheckFarTarget() {
-  std::string_view target = state.Fields.FirstOperand;
-  if (IsMemoryKind(state.FirstKind)) {
+  std::string_view target = current.Fields.FirstOperand;
+  if (IsMemoryKind(current.FirstKind)) {
     if (!IsBracketed(target)) {
       ReportError("Memory operand not in brackets: " + std::string(target));
     }
@@ -52,7 +52,7 @@ void CheckFarTarget() {
 // sees the name; pass 3 the label's address that replaced it.
 template <std::size_t N>
 bool IsRegisterTarget(const std::string_view (&names)[N]) {
-  const std::string_view target = state.Fields.FirstOperand;
+  const std::string_view target = current.Fields.FirstOperand;
   return FindWord(names, target) >= 0 && state.Labels.Lookup(target) == nullptr;
 }
 
@@ -60,16 +60,16 @@ bool IsRegisterTarget(const std::string_view (&names)[N]) {
 // operand names, where CALL and JMP refuse a byte; a byte there is likely a mistake.
 void WarnFarThroughByte() {
   Warn("CALLF and JMPF through memory go through a word, not a byte: " +
-       std::string(state.Fields.FirstOperand));
+       std::string(current.Fields.FirstOperand));
 }
 
 }  // namespace
 
 Form SelectNearTransfer() {
   RefuseOperandsPast(1);
-  const bool call = state.Fields.Mnemonic == "CALL";
-  const std::string_view target = state.Fields.FirstOperand;
-  const OperandKind kind = state.FirstKind;
+  const bool call = current.Fields.Mnemonic == "CALL";
+  const std::string_view target = current.Fields.FirstOperand;
+  const OperandKind kind = current.FirstKind;
   if (kind == OperandKind::ByteMemory || IsRegisterTarget(ByteRegisterNames)) {
     ReportError("A jump or call goes through a word, not a byte");
   }
@@ -88,18 +88,18 @@ Form SelectNearTransfer() {
 }
 
 Form SelectFarTransfer() {
-  const bool call = state.Fields.Mnemonic == "CALLF";
+  const bool call = current.Fields.Mnemonic == "CALLF";
   RefuseOperandsPast(1);
   // Through a far pointer in memory, its offset and then its segment, when the
   // brackets have no size word: CALLF -> FF /3, JMPF -> FF /5, AddressCode +
   // 8*reg, displacement. With WORD the memory form is the near one below.
-  if (state.FirstKind == OperandKind::Immediate && BeginsWith(state.Fields.FirstOperand, "[")) {
+  if (current.FirstKind == OperandKind::Immediate && BeginsWith(current.Fields.FirstOperand, "[")) {
     return MemoryForm(0xFF, Operand::kFirst, call ? 3 : 5);
   }
   CheckFarTarget();
-  if (IsMemoryKind(state.FirstKind)) {  // in pass 3 the kind from before the lookup
+  if (IsMemoryKind(current.FirstKind)) {  // in pass 3 the kind from before the lookup
     RefuseRegisterAddress();
-    if (state.FirstKind == OperandKind::ByteMemory) WarnFarThroughByte();
+    if (current.FirstKind == OperandKind::ByteMemory) WarnFarThroughByte();
     // Through a word at a direct address: CALLF -> FF 16, JMPF -> FF 26, address.
     Form form = OpcodeForm(0xFF, call ? 0x16 : 0x26);
     form.opcode_word = true;
@@ -112,7 +112,7 @@ Form SelectFarTransfer() {
 Form SelectShortJump() {
   RefuseOperandsPast(1);
   // The opcode, then the distance from the next instruction in a byte.
-  const WordByteRow* row = FindRow(ShortJumpTable, state.Fields.Mnemonic, state.MnemonicRow);
+  const WordByteRow* row = FindRow(ShortJumpTable, current.Fields.Mnemonic, current.MnemonicRow);
   return WithTail(row != nullptr ? OpcodeForm(row->Byte) : Form{}, Tail::kShortDistance,
                   Operand::kFirst);
 }
@@ -120,9 +120,9 @@ Form SelectShortJump() {
 Form SelectReturn() {
   RefuseOperandsPast(1);
   // The far return is the near one's opcode + 8.
-  const std::uint8_t far = state.Fields.Mnemonic == "RETF" ? 0x08 : 0x00;
+  const std::uint8_t far = current.Fields.Mnemonic == "RETF" ? 0x08 : 0x00;
   // RET -> C3, RETF -> CB
-  if (state.Fields.FirstOperand.empty()) return OpcodeForm(static_cast<std::uint8_t>(0xC3 + far));
+  if (current.Fields.FirstOperand.empty()) return OpcodeForm(static_cast<std::uint8_t>(0xC3 + far));
   // RET n -> C2, iw; RETF n -> CA, iw
   return WithTail(OpcodeForm(static_cast<std::uint8_t>(0xC2 + far)), Tail::kWord, Operand::kFirst);
 }

@@ -22,15 +22,15 @@ std::uint8_t Plus(std::uint8_t opcode, int n) { return static_cast<std::uint8_t>
 }  // namespace
 
 Form SelectTwoOperand() {
-  const LineFields& f = state.Fields;
-  const std::uint8_t op = FindRow(AluTable, f.Mnemonic, state.MnemonicRow)->Byte;
+  const LineFields& f = current.Fields;
+  const std::uint8_t op = FindRow(AluTable, f.Mnemonic, current.MnemonicRow)->Byte;
   const bool mov = op == 0x88;
   const bool test = op == 0x84;
   const bool alu = !mov && !test;
   const std::string_view first = f.FirstOperand;
   const std::string_view second = f.SecondOperand;
-  const K fk = state.FirstKind;
-  const K sk = state.SecondKind;
+  const K fk = current.FirstKind;
+  const K sk = current.SecondKind;
 
   switch (fk) {
     case K::ByteRegister: {
@@ -116,9 +116,9 @@ Form SelectTwoOperand() {
 }
 
 Form SelectExchange() {
-  const LineFields& f = state.Fields;
-  const K fk = state.FirstKind;
-  const K sk = state.SecondKind;
+  const LineFields& f = current.Fields;
+  const K fk = current.FirstKind;
+  const K sk = current.SecondKind;
   if (fk == K::WordRegister && sk == K::WordRegister) {
     const int d = WordRegisterNumber(f.FirstOperand);
     const int s = WordRegisterNumber(f.SecondOperand);

@@ -35,10 +35,10 @@ void RefuseLabelName(std::string_view label) {
 
 LabelEntry* FindLabel(std::string_view name) { return state.Labels.Lookup(name); }
 
-LabelEntry* FindLineLabel() { return state.Labels.LookUpLineLabel(state.Fields.Label); }
+LabelEntry* FindLineLabel() { return state.Labels.LookUpLineLabel(current.Fields.Label); }
 
 void DefineLabel() {
-  const LineFields& fields = state.Fields;
+  const LineFields& fields = current.Fields;
   if (fields.Label.size() > kLabelNameLimit) ReportError("Label longer than 31 characters");
   RefuseLabelName(fields.Label);
   if (state.Labels.HoldsHere(fields.Label)) ReportError("Duplicate label");

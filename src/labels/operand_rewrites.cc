@@ -24,8 +24,8 @@ std::uint16_t TermValue(std::string_view term) {
 
 // A file name of DBE and DWE is no expression.
 bool NamesFile() {
-  return state.Class == InstructionClass::DataDirective &&
-         (state.Fields.Mnemonic == "DBE" || state.Fields.Mnemonic == "DWE");
+  return current.Class == InstructionClass::DataDirective &&
+         (current.Fields.Mnemonic == "DBE" || current.Fields.Mnemonic == "DWE");
 }
 
 [[gnu::noinline]] void ReplaceOperand(std::string& operand, std::string_view text) {
@@ -51,20 +51,20 @@ void AssignMemoryOperand(std::string& operand, std::string_view size_word, std::
 }
 
 bool IsTransfer() {
-  return state.Class == InstructionClass::ShortJump ||
-         state.Class == InstructionClass::NearTransfer ||
-         state.Class == InstructionClass::FarTransfer;
+  return current.Class == InstructionClass::ShortJump ||
+         current.Class == InstructionClass::NearTransfer ||
+         current.Class == InstructionClass::FarTransfer;
 }
 
 // SEGMENT:OFFSET of CALLF and JMPF: the expression reader takes each side.
 bool IsFarPointer(std::string_view operand) {
-  return state.Class == InstructionClass::FarTransfer &&
+  return current.Class == InstructionClass::FarTransfer &&
          operand.find(':') != std::string_view::npos;
 }
 
 // A DS count must be known in pass 2, where an OFFSET( term is only a placeholder.
 void RefuseOffsetCount() {
-  if (state.Class == InstructionClass::DataDirective && state.Fields.Mnemonic == "DS") {
+  if (current.Class == InstructionClass::DataDirective && current.Fields.Mnemonic == "DS") {
     ReportError("DS count cannot be an OFFSET( term");
   }
 }
@@ -100,7 +100,7 @@ std::size_t OffsetTermClose(std::string_view operand) {
 // OFFSET(name) and its tail: "+reg..." is kept for the memory operand analysis,
 // "+n" and "-n" are added or subtracted.
 void ResolveOffsetTerm(std::string& operand) {
-  state.LeftToText = true;
+  current.LeftToText = true;
   const std::size_t close = OffsetTermClose(operand);
   if (close == std::string::npos) ReportError("Missing close bracket");
   RefuseOffsetTail(operand, close);
@@ -125,8 +125,8 @@ void ResolveOffsetTerm(std::string& operand) {
 
 // DB and DW value each OFFSET( item on its own, among their other items.
 bool ItemsTakeOffsetTerms() {
-  return state.Class == InstructionClass::DataDirective &&
-         (state.Fields.Mnemonic == "DB" || state.Fields.Mnemonic == "DW");
+  return current.Class == InstructionClass::DataDirective &&
+         (current.Fields.Mnemonic == "DB" || current.Fields.Mnemonic == "DW");
 }
 
 // A data label's name becomes "BYTE [addr]" or "WORD [addr]"; only its entry
@@ -145,7 +145,7 @@ void ResolveDataLabel(std::string& operand) {
 // CALLF and JMPF (`far`) take any label, another than a code label as
 // "[address]". Out of line: most lines pass ResolveAfterClassification by.
 [[gnu::noinline]] void LookUpTargetLabel(bool far) {
-  std::string& target = state.Fields.FirstOperand;
+  std::string& target = current.Fields.FirstOperand;
   int after = -1;
   for (const LabelEntry* entry = state.Labels.Lookup(target);
        entry != nullptr && state.Labels.Position(*entry) > after;
@@ -181,12 +181,12 @@ bool NamesStatementAddress(std::string_view text) {
 
 void SubstituteOperandEquates() {
   if (!state.LabelsCollected) return;
-  SubstituteEquate(state.Fields.SecondOperand);
-  SubstituteEquate(state.Fields.FirstOperand);
+  SubstituteEquate(current.Fields.SecondOperand);
+  SubstituteEquate(current.Fields.FirstOperand);
   // The label rewriting looks both operands up next: their index slots are
   // fetched now, while the line is read on.
-  state.Labels.Prefetch(state.Fields.SecondOperand);
-  state.Labels.Prefetch(state.Fields.FirstOperand);
+  state.Labels.Prefetch(current.Fields.SecondOperand);
+  state.Labels.Prefetch(current.Fields.FirstOperand);
 }
 
 LabelUse MarkLabelReference(std::string& operand) {
@@ -203,7 +203,7 @@ LabelUse MarkLabelReference(std::string& operand) {
         use = {at, LabelUse::How::kAddress};
       }
     }
-    state.LeftToText |= use.how == LabelUse::How::kNone;
+    current.LeftToText |= use.how == LabelUse::How::kNone;
     // The placeholder is a number, as the address is in pass 3: a label named
     // FFFF must not capture it, or the two passes would size it differently.
     operand = "FFFF";
@@ -221,7 +221,7 @@ LabelUse MarkLabelReference(std::string& operand) {
   } else if (kind == LabelKind::CodeLabel) {
     return {at, LabelUse::How::kTarget};
   } else {
-    state.LeftToText = true;  // pass 3 refuses it where the target is looked up
+    current.LeftToText = true;  // pass 3 refuses it where the target is looked up
     return {};
   }
   return {at, LabelUse::How::kMemory};
@@ -261,7 +261,7 @@ namespace {
     case Form::kNone: break;
   }
   if (resolved && form != Form::kNone) {
-    std::string& slot = state.OffsetOperands[state.OffsetOperands[0].empty() ? 0 : 1];
+    std::string& slot = current.OffsetOperands[current.OffsetOperands[0].empty() ? 0 : 1];
     slot = operand;
   }
 }
@@ -275,12 +275,12 @@ void ResolveLabelReference(std::string& operand) {
 }
 
 void ResolveAfterClassification() {
-  const InstructionClass klass = state.Class;
+  const InstructionClass klass = current.Class;
   if (klass == InstructionClass::StackOp) {
     // PUSH and POP have always resolved their operand a second time, keeping
     // the kinds of the first: it changes the operand only when the address the
     // first call wrote is itself the name of a data label.
-    ResolveLabelReference(state.Fields.FirstOperand);
+    ResolveLabelReference(current.Fields.FirstOperand);
   } else if (klass == InstructionClass::FarTransfer) {
     LookUpTargetLabel(/*far=*/true);
   } else if (klass == InstructionClass::NearTransfer || klass == InstructionClass::ShortJump) {
@@ -298,7 +298,7 @@ std::string_view ReplaceOffsetTerms(std::string_view contents, std::string_view 
     if (close == std::string::npos) ReportError("Missing close bracket");
     RefuseOffsetTail(inner, close, operand);
     std::string address = "FFFF";
-    state.LeftToText = true;
+    current.LeftToText = true;
     if (state.Pass == 3) {
       address = AddressText(OffsetLabel(std::string_view(inner).substr(at + 7, close - at - 7)));
     }

@@ -144,7 +144,7 @@ class Reader {
     if (close == std::string_view::npos) ReportError("Missing close bracket");
     const std::string_view name = text_.substr(at_ + 7, close - at_ - 7);
     at_ = close + 1;
-    state.LeftToText = true;
+    current.LeftToText = true;
     if (uses_address_ != nullptr) *uses_address_ = true;
     if (form_only_ || state.Pass != 3) return {0xFFFF, true};
     const LabelEntry* entry = state.Labels.Lookup(name);
@@ -168,8 +168,8 @@ class Reader {
     }
     if (name == "$") {
       if (from_equate_) RefuseAddressInEquate();
-      state.LeftToText = true;
-      return {state.StatementAddress, false};
+      current.LeftToText = true;
+      return {current.StatementAddress, false};
     }
     if (IsHexDigits(name)) return {HexValue(name), false};
     // 0x1F and 1FH are hexadecimal, as other assemblers write them.

@@ -43,7 +43,7 @@ namespace {
 // sets `wide` when the label rewriting put an OFFSET( term's address into this
 // operand (labels/operand_rewrites.h).
 std::string_view RawContents(std::string_view text, bool& wide) {
-  for (const std::string& resolved : state.OffsetOperands) {
+  for (const std::string& resolved : current.OffsetOperands) {
     if (!resolved.empty() && resolved == text) wide = true;
   }
   std::string_view operand = StripSizeWord(text);
@@ -221,10 +221,10 @@ void AnalyseMemoryOperand(std::string_view text, std::uint8_t& address_code, boo
   // [BP] has no form without a displacement: it is [BP+00].
   if (wide || (value >= 0x0080 && value <= 0xFF7F)) {
     address_code = static_cast<std::uint8_t>(0x80 | rm);
-    state.Displacement = value;
+    current.Displacement = value;
   } else {
     address_code = static_cast<std::uint8_t>(0x40 | rm);
-    state.Displacement = static_cast<std::uint8_t>(value & 0xFF);
+    current.Displacement = static_cast<std::uint8_t>(value & 0xFF);
   }
 }
 
@@ -243,7 +243,7 @@ std::uint16_t DirectAddress(std::string_view text) {
   LabelKind kind;
   const int at = state.Labels.Find(raw, kind);
   if (at >= 0 && (kind == LabelKind::ByteData || kind == LabelKind::WordData)) {
-    state.LeftToText = true;
+    current.LeftToText = true;
     return state.Labels[static_cast<std::size_t>(at)].address;
   }
   // An expression reads its OFFSET( terms itself: an address put in as digits

@@ -9,7 +9,7 @@
 namespace kestral {
 
 /// Analyses a memory operand: sets `address_code` and, when it carries a
-/// displacement (mod 01 or 10), state.Displacement. With `wide` every register
+/// displacement (mod 01 or 10), current.Displacement. With `wide` every register
 /// form takes a 16-bit displacement. Stops the run on a malformed operand.
 void AnalyseMemoryOperand(std::string_view text, std::uint8_t& address_code, bool wide = false);
 

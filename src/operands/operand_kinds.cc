@@ -62,10 +62,10 @@ void ClassifyOperand(std::string_view text, OperandKind& kind) {
 }
 
 void AdjustOperandKinds() {
-  std::string_view first = state.Fields.FirstOperand;
-  std::string_view second = state.Fields.SecondOperand;
-  OperandKind& first_kind = state.FirstKind;
-  OperandKind& second_kind = state.SecondKind;
+  std::string_view first = current.Fields.FirstOperand;
+  std::string_view second = current.Fields.SecondOperand;
+  OperandKind& first_kind = current.FirstKind;
+  OperandKind& second_kind = current.SecondKind;
   if (BeginsWithBracket(second) && first_kind == OperandKind::ByteRegister)
     second_kind = OperandKind::ByteMemory;
   if (BeginsWithBracket(second) && first_kind == OperandKind::WordRegister)
@@ -84,10 +84,10 @@ void AdjustOperandKinds() {
 }
 
 void ClassifyOperands() {
-  state.FirstKind = OperandKind::Immediate;
-  state.SecondKind = OperandKind::Immediate;
-  ClassifyOperand(state.Fields.SecondOperand, state.SecondKind);
-  ClassifyOperand(state.Fields.FirstOperand, state.FirstKind);
+  current.FirstKind = OperandKind::Immediate;
+  current.SecondKind = OperandKind::Immediate;
+  ClassifyOperand(current.Fields.SecondOperand, current.SecondKind);
+  ClassifyOperand(current.Fields.FirstOperand, current.FirstKind);
   AdjustOperandKinds();
 }
 

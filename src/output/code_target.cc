@@ -135,7 +135,7 @@ void CountCodeBytes(std::uint16_t length) {
 
 void CheckLabelRoom() {
   if (state.BootSectorMode || !state.CounterPastEnd) return;
-  ReportError("Label " + std::string(state.Fields.Label) +
+  ReportError("Label " + std::string(current.Fields.Label) +
               " past FFFF: a .COM program ends at offset FFFF");
 }
 

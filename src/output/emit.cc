@@ -11,7 +11,7 @@ namespace kestral {
 namespace {
 
 inline void ListByte(std::uint8_t value) {
-  if (state.Class == InstructionClass::DataDirective) return;
+  if (current.Class == InstructionClass::DataDirective) return;
   if (state.ListingEnabled) {
     char text[2] = {kHexDigits[value >> 4], kHexDigits[value & 0x0F]};
     state.Listing.Write(text, 2);
@@ -48,7 +48,7 @@ void EmitWord(std::uint16_t value) {
 }
 
 void BeginListingLine() {
-  const std::string_view mnemonic = state.Fields.Mnemonic;
+  const std::string_view mnemonic = current.Fields.Mnemonic;
   if (mnemonic.empty() || mnemonic == "EQU") {
     state.Listing.Write("     ");
   } else {
@@ -61,7 +61,7 @@ void EndListingLine() {
   if (state.LineByteCount <= 6) {
     state.Listing.Write(kBlanks, 2 * (7 - state.LineByteCount));
   }
-  state.Listing.Write(state.Fields.LineText);
+  state.Listing.Write(current.Fields.LineText);
   state.Listing.Write("\n");
 }
 

@@ -78,7 +78,7 @@ Statement Pack(const StatementRead& read) {
 // A line that stops in its split shows the fields found so far.
 [[noreturn, gnu::cold, gnu::noinline]] void StopSplit(const StatementRead& read,
                                                       const std::string& message) {
-  statement_load::SetFields(state.Fields.Text.data(), read);
+  statement_load::SetFields(current.Fields.Text.data(), read);
   ReportError(message);
 }
 
@@ -111,7 +111,7 @@ namespace {
 // the moment it is known.
 void SplitMarked(const char* line, std::size_t n, const LineMarks& marks, StatementRead& read) {
   StatementSpans& spans = read.spans;
-  LineFields& f = state.Fields;
+  LineFields& f = current.Fields;
   char* const base = f.Text.data();
   f.LineText = std::string_view(base, 0);
   if (n == 1 && line[0] == '-') {
@@ -210,7 +210,7 @@ void SplitMarked(const char* line, std::size_t n, const LineMarks& marks, Statem
 void Split(std::string_view line, StatementRead& read) {
   const std::size_t n = line.size() < kLineLimit ? line.size() : kLineLimit;
   LineMarks marks;
-  if (n != 0) ScanLine(line.data(), n, state.Fields.Text.data(), marks);
+  if (n != 0) ScanLine(line.data(), n, current.Fields.Text.data(), marks);
   SplitMarked(line.data(), n, marks, read);
 }
 
@@ -223,7 +223,7 @@ void KeepStatement(const StatementRead& read, std::size_t& text) {
     throw RuntimeFailure{io_error::kHeapOverflow, site::kLabelMemory};
   }
   text = store.size();
-  store.insert(store.end(), state.Fields.Text.data(), state.Fields.Text.data() + read.length);
+  store.insert(store.end(), current.Fields.Text.data(), current.Fields.Text.data() + read.length);
   const Statement kept = Pack(read);
   if (kept.Wide()) state.WideSpans.push_back(read.spans);
   state.Statements.push_back(kept);
@@ -241,7 +241,7 @@ void ReadSourceLine() {
   LineMarks marks;
   std::size_t n = kNone;
   if (!ahead.empty()) {
-    n = ScanToLineEnd(ahead.data(), ahead.size(), state.Fields.Text.data(), marks);
+    n = ScanToLineEnd(ahead.data(), ahead.size(), current.Fields.Text.data(), marks);
   }
   if (n != kNone) {
     state.Source.SkipLine(n);
@@ -287,13 +287,13 @@ void TakeSegmentOverride(std::string& operand) {
   }
   const int number = FindWord(SegmentRegisterNames, rest.substr(reg, 2));
   if (number < 0) return;
-  for (std::uint8_t i = 0; i < state.PrefixCount; ++i) {
-    if (state.Prefixes[i] < 0x40) ReportError("A statement takes one segment override");
+  for (std::uint8_t i = 0; i < current.PrefixCount; ++i) {
+    if (current.Prefixes[i] < 0x40) ReportError("A statement takes one segment override");
   }
-  if (state.PrefixCount == state.Prefixes.size()) {
+  if (current.PrefixCount == current.Prefixes.size()) {
     ReportError("A statement takes at most four prefixes");
   }
-  state.Prefixes[state.PrefixCount++] = SegmentOverrideByte(number);
+  current.Prefixes[current.PrefixCount++] = SegmentOverrideByte(number);
   operand.erase(size_word + from, colon + 1 - from);
 }
 
@@ -306,7 +306,7 @@ void WidenSizeWord(std::string& operand) {
 }
 
 void RefuseOperandsPast(int used) {
-  const LineFields& f = state.Fields;
+  const LineFields& f = current.Fields;
   if (f.SecondOperand.empty() && (used > 0 || f.FirstOperand.empty())) {
     // "PUSH AX," or "NOP ,": the comma asks for an operand the statement does not take.
     if (f.HasComma) ReportError("Operand not used: nothing after the comma");

@@ -30,7 +30,7 @@ namespace statement_load {
 // (pass 1, which takes only the labels), none but an EQU line's.
 [[gnu::always_inline]] inline void SetFields(const char* text, const StatementRead& read,
                                              bool operands = true) {
-  LineFields& f = state.Fields;
+  LineFields& f = current.Fields;
   auto field = [text](TextSpan span) { return std::string_view(text + span.at, span.length); };
   f.LineText = std::string_view(text, read.length);
   f.Label = field(read.spans.label);
@@ -46,10 +46,10 @@ namespace statement_load {
     }
   }
   f.HasComma = read.has_comma;
-  state.PrefixCount = read.spans.prefix_count;
-  state.Prefixes = read.spans.prefixes;
-  state.Class = read.klass;
-  state.MnemonicRow = read.mnemonic_slot == StatementRead::kNoMnemonicSlot
+  current.PrefixCount = read.spans.prefix_count;
+  current.Prefixes = read.spans.prefixes;
+  current.Class = read.klass;
+  current.MnemonicRow = read.mnemonic_slot == StatementRead::kNoMnemonicSlot
                           ? nullptr
                           : kMnemonics.AtSlot(read.mnemonic_slot).row;
 }
@@ -132,7 +132,7 @@ inline bool MayHoldSegmentOverride(const std::string& operand) {
 /// override in a memory operand becomes a prefix. Most operands need
 /// neither, which is seen here.
 inline void FinishOperands() {
-  LineFields& f = state.Fields;
+  LineFields& f = current.Fields;
   std::string& first = f.FirstOperand;
   std::string& second = f.SecondOperand;
   if (second.size() == 3 && second[0] == '\'' && second[2] == '\'') TakeCharacterCode(second);
@@ -141,7 +141,7 @@ inline void FinishOperands() {
   if (first.size() >= 5 && first[4] == '[') WidenSizeWord(first);
   if (second.size() >= 5 && second[4] == '[') WidenSizeWord(second);
   // An equate's text keeps its override for the statements that use it.
-  if (state.Class != InstructionClass::Equate) {
+  if (current.Class != InstructionClass::Equate) {
     if (MayHoldSegmentOverride(first)) TakeSegmentOverride(first);
     if (MayHoldSegmentOverride(second)) TakeSegmentOverride(second);
   }

@@ -134,7 +134,7 @@ namespace {
       while (pos >= 1 && text[pos - 1] != '\'') --pos;
       if (pos == 0) {
         // The report shows the line as far as it was cut.
-        state.Fields.LineText = std::string_view(text, kept);
+        current.Fields.LineText = std::string_view(text, kept);
         ReportError("String not closed");
       }
     }
@@ -142,7 +142,7 @@ namespace {
     --pos;
   }
   // A quote left open is an odd count of quotes, which the pairing above finds.
-  state.Fields.LineText = std::string_view(text, kept);
+  current.Fields.LineText = std::string_view(text, kept);
   ReportError("String not closed");
 }
 

@@ -69,7 +69,7 @@ std::string_view LaterProcessorOf(std::string_view word) {
 }
 
 void WarnAboutLoneWord() {
-  const std::string_view word = state.Fields.Label;
+  const std::string_view word = current.Fields.Label;
   // The label is a view into the line: a colon after it says a label was meant.
   if (word.data()[word.size()] == ':') return;
   const std::string lone = std::string(word) + " alone on a line is a label: ";

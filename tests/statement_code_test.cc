@@ -44,6 +44,11 @@ constexpr std::string_view kPrograms[] = {
     "0200: NOP\nL: JMP L\nMOV AX,W\nJMPS 0200\nW: DW 0\n",
     // Cut numbers warn in pass 3; an OFFSET( into a byte warns with its digits.
     "A: MOV AL,100\nMOV AX,12345\nMOV AL,OFFSET(A)\nMOV BL,-1\n",
+    // OFFSET(NAME) with a number added or taken away, also through an equate.
+    "A: MOV AX,OFFSET(B)+2\nMOV SI,OFFSET(B)-1\nMOV DX,OFFSET(B)+N\nMOV AL,OFFSET(B)-100\n"
+    "MOV CX,OFFSET(B)+123456\nCMP AX,OFFSET(B)+\nMOV AX,OFFSET(B)+R\nN EQU 10\nR EQU BX\n"
+    "B: DB 0\n",
+    "A: MOV AX,OFFSET(B)+SIX\nSIX EQU 5\nB: DB 0\n",
     // Stops only pass 3 finds, on a settled line after earlier ones.
     "L: NOP\nJMPS FAR1\nDS 200\nFAR1: NOP\n",
     "L: MOV AX,OFFSET(NOWHERE)\n",
@@ -93,7 +98,7 @@ TEST_F(StatementCodeTest, CommonStatementsAreSettled) {
     std::string_view line;
     bool settled;
   };
-  // Each line stands as line 2 of "L: NOP", LINE, "W: DW 0", "B: DB 0".
+  // Each line stands as line 2 of "L: NOP", LINE, "W: DW 0", "B: DB 0", "E EQU 5".
   constexpr Row kRows[] = {
       {"MOV AX,BX", true},           {"MOV AX,W", true},
       {"MOV B,AL", true},            {"INC W", true},
@@ -103,21 +108,23 @@ TEST_F(StatementCodeTest, CommonStatementsAreSettled) {
       {"PUSH W", true},              {"INT 21", true},
       {"REP MOVSB", true},           {"X EQU 5", true},
       {"", true},                    {"MOV AX,[BX+OFFSET(B)]", false},
-      {"MOV AX,OFFSET(B)+2", false}, {"MOV AX,$", false},
+      {"MOV AX,OFFSET(B)+2", true}, {"MOV AX,$", false},
       {"MOV AX,ES:[BX]", false},     {"MOV AL,100", false},
       {"DB 1,2", true},              {"JMPF 0:0", false},
       {"DB 'AB',0D,0A", true},       {"DW 1234,'A'", true},
       {"DS 10", true},               {"DB 100", false},
       {"DW OFFSET(B)", false},       {"SHL AX,1", true},
+      {"MOV AX,OFFSET(B)-1", true},  {"MOV AX,OFFSET(B)*2", false},
+      {"MOV AX,OFFSET(B)+E", true},  {"MOV AX,OFFSET(B)+12345", false},
       {"ROR BYTE [BX],1", true},     {"SHR W,CL", true},       {"DB 'A'+1", true},
       {"MOV W,OFFSET(B)", false},    {"LDS SI,W", true},
   };
   for (const Row& row : kRows) {
     SCOPED_TRACE(row.line);
     const RunResult result =
-        Assemble("L: NOP\n" + std::string(row.line) + "\nW: DW 0\nB: DB 0\n");
+        Assemble("L: NOP\n" + std::string(row.line) + "\nW: DW 0\nB: DB 0\nE EQU 5\n");
     ASSERT_EQ(result.exit_code, 0) << result.console;
-    ASSERT_EQ(state.Codes.size(), 4u);
+    ASSERT_EQ(state.Codes.size(), 5u);
     EXPECT_EQ(state.Codes[1].settled, row.settled);
   }
 }

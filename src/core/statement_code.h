@@ -33,12 +33,14 @@ enum class Tail : std::uint8_t {
 };
 
 /// How an operand names a label, as pass 2 finds it: a data label is the
-/// memory at its address, OFFSET(NAME) alone is its address, and the code
-/// label of a jump or call is its target.
+/// memory at its address, OFFSET(NAME) alone or with a number added or taken
+/// away is its address and that number, and the code label of a jump or call
+/// is its target.
 struct LabelUse {
   enum class How : std::uint8_t { kNone, kMemory, kAddress, kTarget };
   std::int32_t at = -1;  // the entry's place in the label table
   How how = How::kNone;
+  std::uint16_t addend = 0;  // kAddress: added to the address, OFFSET(NAME)+2
 };
 
 /// The code of one statement. A statement whose code pass 2 could not settle
@@ -57,7 +59,9 @@ struct StatementCode {
   bool label_displacement : 1 = false;  // the direct address is the label's
   bool label_value : 1 = false;         // the tail's value is the label's address
   std::uint16_t displacement = 0;  // the displacement, or the direct address
-  std::uint16_t value = 0;  // the immediate, a jump's target, the count of DB, DW, DS units
+  /// The immediate, a jump's target, the count of DB, DW, DS units; with
+  /// `label_value`, what is added to the label's address.
+  std::uint16_t value = 0;
   /// The label of `label_displacement` or `label_value`; for DB and DW, where
   /// their units start in the run's DataUnits.
   std::int32_t place = -1;

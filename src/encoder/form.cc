@@ -226,7 +226,10 @@ void SettleForm(const Form& form, std::uint8_t address_code, LabelUse first, Lab
     }
     if (has_value) {
       code.label_value = value_use.how != LabelUse::How::kNone;
-      if (code.label_value) code.place = value_use.at;
+      if (code.label_value) {
+        code.place = value_use.at;
+        code.value = value_use.addend;
+      }
       if (!code.label_value) {
         const std::string_view text = OperandText(form.value_is_second);
         code.value = ParseHexValue(text);
@@ -258,7 +261,7 @@ void EmitStatementCode(const StatementCode& code) {
     EmitValue(code.tail, code.value, {});
     return;
   }
-  const std::uint16_t address = LabelAddress(code.place);
+  const auto address = static_cast<std::uint16_t>(LabelAddress(code.place) + code.value);
   // The text road reads the address as four digits, which a warning names.
   EmitValue(code.tail, address, code.tail == Tail::kByte ? HexWord(address) : std::string());
 }

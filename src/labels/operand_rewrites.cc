@@ -158,6 +158,28 @@ void ResolveDataLabel(std::string& operand) {
   }
 }
 
+// OFFSET(NAME) alone, or with a number added or taken away as pass 3 reads
+// it (ResolveOffsetTerm), is the label's address and that number; anything
+// else, and a name pass 3 would stop at, is left to pass 3.
+LabelUse OffsetUse(std::string_view operand, std::size_t close) {
+  if (close == std::string_view::npos) return {};
+  const int at = state.Labels.FindIfChosen(operand.substr(7, close - 7));
+  if (at < 0 || state.Labels[static_cast<std::size_t>(at)].kind == LabelKind::EquateLabel) {
+    return {};
+  }
+  if (close + 1 == operand.size()) return {at, LabelUse::How::kAddress, 0};
+  if (!OffsetTermReadsAsBefore(operand)) return {};
+  const std::string_view rest = operand.substr(close + 2);
+  const std::string_view number = EquateText(rest);
+  if (!IsPlainNumber(number)) return {};
+  const std::uint16_t value = ReadHexDigits(number, 0xFFFF);
+  if (operand[close + 1] == '-') {
+    return {at, LabelUse::How::kAddress, static_cast<std::uint16_t>(0x10000 - value)};
+  }
+  if (IsAddressRegister(rest.substr(0, 2))) return {};
+  return {at, LabelUse::How::kAddress, value};
+}
+
 }  // namespace
 
 void RefuseAddressInEquate() {
@@ -194,15 +216,7 @@ LabelUse MarkLabelReference(std::string& operand) {
     RefuseOffsetCount();
     const std::size_t close = OffsetTermClose(operand);
     if (close != std::string::npos) RefuseOffsetTail(operand, close);
-    // OFFSET(NAME) alone is the label's address; anything more is read again.
-    LabelUse use;
-    if (close + 1 == operand.size()) {
-      // A name pass 3 would stop at is left to pass 3.
-      const int at = state.Labels.FindIfChosen(std::string_view(operand).substr(7, close - 7));
-      if (at >= 0 && state.Labels[static_cast<std::size_t>(at)].kind != LabelKind::EquateLabel) {
-        use = {at, LabelUse::How::kAddress};
-      }
-    }
+    const LabelUse use = OffsetUse(operand, close);
     current.LeftToText |= use.how == LabelUse::How::kNone;
     // The placeholder is a number, as the address is in pass 3: a label named
     // FFFF must not capture it, or the two passes would size it differently.

@@ -49,6 +49,19 @@ constexpr std::string_view kPrograms[] = {
     "MOV CX,OFFSET(B)+123456\nCMP AX,OFFSET(B)+\nMOV AX,OFFSET(B)+R\nN EQU 10\nR EQU BX\n"
     "B: DB 0\n",
     "A: MOV AX,OFFSET(B)+SIX\nSIX EQU 5\nB: DB 0\n",
+    // An OFFSET( term as the displacement, beside registers or alone.
+    "T: MOV AX,[OFFSET(W)+SI]\nMOV BYTE [OFFSET(B)+DI],7\nMOV CL,[BX+OFFSET(B)]\n"
+    "MOV DX,[OFFSET(W)+BP]\nMOV AX,[OFFSET(W)+BX+SI]\nMOV AL,[OFFSET(B)]\n"
+    "MOV WORD [OFFSET(W)],5\nJMP [OFFSET(W)+BX]\nCALL WORD [OFFSET(W)+DI]\n"
+    "PUSH [OFFSET(W)+BX]\nPOP WORD [OFFSET(W)]\nCALLF [OFFSET(W)]\nLEA SI,[OFFSET(B)+BX]\n"
+    "SHL WORD [OFFSET(W)+BX],1\nXCHG AX,[OFFSET(W)+SI]\nINC BYTE [OFFSET(B)+DI]\n"
+    "MOV [OFFSET(W)+BX],AL\nMOV WORD [OFFSET(W)],OFFSET(B)\nMOV AX,[OFFSET(B)-2+BX]\n"
+    "MOV AX,[-OFFSET(B)+BX]\nMOV AX,[OFFSET(B)+SI+2]\nMOV AX,[OFFSET(B)*2+SI]\n"
+    "MOV AX,ES:[OFFSET(W)+DI]\nW: DW 0\nB: DB 0\n",
+    "T: MOV AX,[OFFSET(E)+BX]\nE EQU 5\n",
+    "T: MOV AX,[OFFSET(NOWHERE)+BX]\n",
+    ".N: NOP\nL1: NOP\n.N: NOP\nL2: MOV AX,[OFFSET(.N)+SI]\n",
+    "0200: NOP\nT: MOV AX,[OFFSET(T)+SI]\n",
     // Stops only pass 3 finds, on a settled line after earlier ones.
     "L: NOP\nJMPS FAR1\nDS 200\nFAR1: NOP\n",
     "L: MOV AX,OFFSET(NOWHERE)\n",
@@ -107,7 +120,7 @@ TEST_F(StatementCodeTest, CommonStatementsAreSettled) {
       {"MOV AX,[BX+SI+4]", true},    {"MOV AX,[0200]", true},
       {"PUSH W", true},              {"INT 21", true},
       {"REP MOVSB", true},           {"X EQU 5", true},
-      {"", true},                    {"MOV AX,[BX+OFFSET(B)]", false},
+      {"", true},                    {"MOV AX,[BX+OFFSET(B)]", true},
       {"MOV AX,OFFSET(B)+2", true}, {"MOV AX,$", false},
       {"MOV AX,ES:[BX]", false},     {"MOV AL,100", false},
       {"DB 1,2", true},              {"JMPF 0:0", false},
@@ -116,6 +129,9 @@ TEST_F(StatementCodeTest, CommonStatementsAreSettled) {
       {"DW OFFSET(B)", false},       {"SHL AX,1", true},
       {"MOV AX,OFFSET(B)-1", true},  {"MOV AX,OFFSET(B)*2", false},
       {"MOV AX,OFFSET(B)+E", true},  {"MOV AX,OFFSET(B)+12345", false},
+      {"MOV AX,[OFFSET(B)+SI]", true}, {"JMP [OFFSET(W)+BX]", true},
+      {"MOV AL,[OFFSET(B)]", true},  {"MOV AX,[OFFSET(B)+SI+2]", false},
+      {"MOV AX,[OFFSET(B)+OFFSET(W)+SI]", false},
       {"ROR BYTE [BX],1", true},     {"SHR W,CL", true},       {"DB 'A'+1", true},
       {"MOV W,OFFSET(B)", false},    {"LDS SI,W", true},
   };

@@ -255,6 +255,9 @@ struct CurrentStatement {
   /// or a segment override in an operand; or it held a warning back.
   bool LeftToText = false;
   bool WarningWithheld = false;
+  /// Pass 2: the label whose OFFSET( term is the whole displacement of the
+  /// memory operand ([OFFSET(TABLE)+BX]), as the memory analysis found it.
+  LabelUse AddressLabel;
 };
 
 extern CurrentStatement current;

@@ -93,6 +93,7 @@ void NextStatement(const Statement& statement, StatementPlace& place, bool opera
   current.StatementAddress = state.LocationCounter;
   current.LeftToText = false;
   current.WarningWithheld = false;
+  current.AddressLabel = {};
   LoadStatement(statement, place, operands);
   // The line's own label is the one its operands' local names stand under.
   if (state.Labels.HasLocalLabels() && !current.Fields.Label.empty()) FindLineLabel();

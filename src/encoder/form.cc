@@ -196,14 +196,20 @@ void SettleForm(const Form& form, std::uint8_t address_code, LabelUse first, Lab
       !KeptInCode(second, has_memory && !first_memory, has_value && !first_value, form)) {
     return;
   }
-  const LabelUse memory_use = form.memory_is_second ? second : first;
+  // A data label is the memory at its address; an OFFSET( term the memory
+  // analysis found alone as the displacement is the address too.
+  LabelUse memory_use = form.memory_is_second ? second : first;
+  if (has_memory && memory_use.how == LabelUse::How::kNone && !current.LeftToText) {
+    memory_use = current.AddressLabel;
+    if (memory_use.how != LabelUse::How::kNone && state.NamesLikeAddresses) return;
+  }
   const LabelUse value_use = form.value_is_second ? second : first;
   // A code keeps one label, and a data label's memory is at a direct address.
   if (has_memory && has_value && memory_use.how != LabelUse::How::kNone &&
       value_use.how != LabelUse::How::kNone) {
     return;
   }
-  if (memory_use.how == LabelUse::How::kMemory && address_code != 6) return;
+
   code.opcode[0] = form.opcode[0];
   code.opcode[1] = form.opcode[1];
   code.opcode_count = form.opcode_count;
@@ -215,12 +221,11 @@ void SettleForm(const Form& form, std::uint8_t address_code, LabelUse first, Lab
   try {
     // The check reads what pass 3 reads; a check that refuses leaves it to pass 3.
     if (form.check != nullptr) form.check();
-    if (has_memory && address_code == 6) {
-      code.label_displacement = memory_use.how == LabelUse::How::kMemory;
-      if (code.label_displacement) code.place = memory_use.at;
-      if (!code.label_displacement) {
-        code.displacement = DirectAddress(OperandText(form.memory_is_second));
-      }
+    if (has_memory && memory_use.how == LabelUse::How::kMemory) {
+      code.label_displacement = true;
+      code.place = memory_use.at;
+    } else if (has_memory && address_code == 6) {
+      code.displacement = DirectAddress(OperandText(form.memory_is_second));
     } else if (has_memory) {
       code.displacement = current.Displacement;
     }

@@ -306,15 +306,25 @@ std::string_view ReplaceOffsetTerms(std::string_view contents, std::string_view 
                                     bool& replaced) {
   static std::string inner;
   inner.assign(contents);
+  int terms = 0;
   for (std::size_t at = inner.find("OFFSET("); at != std::string::npos;
        at = inner.find("OFFSET(", at)) {
     std::size_t close = inner.find(')', at + 7);
     if (close == std::string::npos) ReportError("Missing close bracket");
     RefuseOffsetTail(inner, close, operand);
+    const std::string_view name = std::string_view(inner).substr(at + 7, close - at - 7);
     std::string address = "FFFF";
     current.LeftToText = true;
     if (state.Pass == 3) {
-      address = AddressText(OffsetLabel(std::string_view(inner).substr(at + 7, close - at - 7)));
+      address = AddressText(OffsetLabel(name));
+    } else if (++terms == 1) {
+      // The one term of pass 2 may be the whole displacement (AnalyseMemoryOperand).
+      const int entry = state.Labels.FindIfChosen(name);
+      const bool label = entry >= 0 && state.Labels[static_cast<std::size_t>(entry)].kind !=
+                                           LabelKind::EquateLabel;
+      current.AddressLabel = label ? LabelUse{entry, LabelUse::How::kMemory} : LabelUse{};
+    } else {
+      current.AddressLabel = {};
     }
     inner.replace(at, close + 1 - at, address);
     at += address.size();

@@ -169,6 +169,8 @@ bool IsBracketed(std::string_view text) {
 
 void AnalyseMemoryOperand(std::string_view text, std::uint8_t& address_code, bool wide) {
   const std::string_view raw = RawContents(text, wide);
+  const bool left_to_text = current.LeftToText;
+  current.AddressLabel = {};
   const std::string_view inner = ResolveOffsetTermsIn(raw, text, wide);
   AddressTerms terms = SplitAtSigns(inner);
   static std::string expression;
@@ -193,6 +195,9 @@ void AnalyseMemoryOperand(std::string_view text, std::uint8_t& address_code, boo
     default: rm = 6; break;  // BP alone, or no register: a direct address
   }
   if (registers == 0) {
+    if (current.AddressLabel.how != LabelUse::How::kNone && inner == "FFFF") {
+      current.LeftToText = left_to_text;
+    }
     address_code = 6;
     return;
   }
@@ -205,6 +210,12 @@ void AnalyseMemoryOperand(std::string_view text, std::uint8_t& address_code, boo
       displacement = displacement.substr(0, displacement.find('+'));
       if (displacement.empty() || displacement == "-") {
         ReportError("Missing number in address: " + std::string(text));
+      }
+      // Pass 2's one OFFSET( term standing alone beside the registers, or alone
+      // in the brackets, is the label's address in pass 3: the statement's
+      // code can keep the label.
+      if (current.AddressLabel.how != LabelUse::How::kNone && displacement == "FFFF") {
+        current.LeftToText = left_to_text;
       }
       value = ParseHexValue(displacement);
     }

@@ -168,8 +168,9 @@ void LabelTable::Insert(std::size_t at, std::uint64_t hash) {
                   entry.name_length, entry.kind};
 }
 
-void LabelTable::Grow() {
-  std::size_t size = index_.empty() ? 64 : index_.size() * 2;
+void LabelTable::Grow() { Rebuild(index_.empty() ? 64 : index_.size() * 2); }
+
+void LabelTable::Rebuild(std::size_t size) {
   // The index is built again from the list: the old one goes first, so the
   // two are never held at once.
   decltype(index_)().swap(index_);
@@ -268,6 +269,11 @@ void LabelTable::FollowEveryChain() {
 void LabelTable::Reserve(std::size_t labels) {
   try {
     entries_.reserve(labels);
+    // The index is made as large as that many labels need at once, so that it
+    // is not built again and again as they come.
+    std::size_t size = 64;
+    while ((labels + 1) * 8 > size * 7) size *= 2;
+    if (size > index_.size()) Rebuild(size);
   } catch (const std::bad_alloc&) {
     // The list grows as it goes.
   } catch (const std::length_error&) {

@@ -156,8 +156,8 @@ class LabelTable {
   }
 
   /// Makes room for `labels` entries at once, so that the list does not move
-  /// as it grows to that many; room not used is never touched. Nothing when
-  /// there is no room to be had.
+  /// and the index is not built again as it grows to that many; room of the
+  /// list not used is never touched. Nothing when there is no room to be had.
   void Reserve(std::size_t labels);
 
   void Clear();
@@ -215,6 +215,7 @@ class LabelTable {
   int FindEquate(std::string_view name) const;
   void Insert(std::size_t at, std::uint64_t hash);
   void Grow();
+  void Rebuild(std::size_t size);  // the index at `size` slots, a power of two
 
   std::vector<LabelEntry> entries_;
   // The equates one after the other, each a byte of its text's length, the

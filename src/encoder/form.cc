@@ -204,7 +204,7 @@ void SettleForm(const Form& form, std::uint8_t address_code, LabelUse first, Lab
     if (memory_use.how != LabelUse::How::kNone && state.NamesLikeAddresses) return;
   }
   const LabelUse value_use = form.value_is_second ? second : first;
-  // A code keeps one label, and a data label's memory is at a direct address.
+  // A code keeps one label.
   if (has_memory && has_value && memory_use.how != LabelUse::How::kNone &&
       value_use.how != LabelUse::How::kNone) {
     return;

@@ -105,6 +105,18 @@ void NextStatement(const Statement& statement, StatementPlace& place, bool opera
   if (current.PrefixCount != line_prefixes) current.LeftToText = true;
 }
 
+// A code for every statement; where the room is refused, pass 3 reads every
+// statement from its text, as it can.
+void KeepRoomForCodes() {
+  try {
+    state.Codes.assign(state.Statements.size(), StatementCode{});
+  } catch (const std::bad_alloc&) {
+    state.Codes = {};
+  } catch (const std::length_error&) {
+    state.Codes = {};
+  }
+}
+
 // True when the label table holds a name of four hexadecimal digits, such as
 // an address written as text is.
 bool HoldsNamesLikeAddresses() {
@@ -160,7 +172,7 @@ void LocateLabels() {
   state.OutputEnabled = true;  // the bytes counted are to be written, until a "-" line
   // A source without labels has nothing to place and is not sized.
   const bool sized = !state.Labels.Empty();
-  if (sized) state.Codes.assign(state.Statements.size(), StatementCode{});
+  if (sized) KeepRoomForCodes();
   state.NamesLikeAddresses = HoldsNamesLikeAddresses();
   StatementPlace place;
   for (std::size_t i = 0; i < state.Statements.size(); ++i) {
@@ -170,7 +182,7 @@ void LocateLabels() {
       const LabelUse second = MarkLabelReference(current.Fields.SecondOperand);
       const LabelUse first = MarkLabelReference(current.Fields.FirstOperand);
       ClassifyOperands();
-      InstructionLength(first, second, &state.Codes[i]);
+      InstructionLength(first, second, state.Codes.empty() ? nullptr : &state.Codes[i]);
     } else {
       CheckIncludeFileName();
     }

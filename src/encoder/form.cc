@@ -3,6 +3,8 @@
 // statement before anything of it is written.
 #include "encoder/form.h"
 
+#include <new>
+
 #include "core/assembly_state.h"
 #include "core/errors.h"
 #include "core/hex_text.h"
@@ -172,6 +174,9 @@ void SettleData(const Form& form, LabelUse first, LabelUse second, StatementCode
     code.value = ReadDataUnits(form.tail, OperandText(form.value_is_second), state.DataUnits);
   } catch (const AssemblyError&) {
     state.DataUnits.resize(start);
+    return;
+  } catch (const std::bad_alloc&) {
+    state.DataUnits.resize(start);  // no room to keep them: pass 3 reads the items again
     return;
   }
   code.settled = !current.LeftToText && !current.WarningWithheld && code.value != 0;

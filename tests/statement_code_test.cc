@@ -62,6 +62,15 @@ constexpr std::string_view kPrograms[] = {
     "T: MOV AX,[OFFSET(NOWHERE)+BX]\n",
     ".N: NOP\nL1: NOP\n.N: NOP\nL2: MOV AX,[OFFSET(.N)+SI]\n",
     "0200: NOP\nT: MOV AX,[OFFSET(T)+SI]\n",
+    // Far transfers: SEGMENT:OFFSET, through a far pointer, through a word.
+    "T: JMPF F000:FFF0\nCALLF 1234:5678\nJMPF 0:OFFSET(T)\nCALLF E+1:E*2\nJMPF 12345:1\n"
+    "CALLF [W]\nJMPF WORD [W]\nCALLF W\nJMPF BYTE [W]\nE EQU 10\nW: DW 0,0\n",
+    "T: JMPF 1:NOWHERE\n",
+    // A data label alone in brackets is the memory there.
+    "T: MOV AX,[W]\nMOV [B],AL\nINC WORD [W]\nMOV [W],OFFSET(T)\nMOV AX,[BEEF]\nPUSH [W]\n"
+    "MOV AX,[.L]\n.L: DW 0\nW: DW 0\nB: DB 0\nBEEF: DW 0\n",
+    ".N: DW 0\nL1: NOP\n.N: DW 0\nL2: MOV AX,[.N]\n",
+    "A:B: NOP\nJMPF A:B\n",
     // Stops only pass 3 finds, on a settled line after earlier ones.
     "L: NOP\nJMPS FAR1\nDS 200\nFAR1: NOP\n",
     "L: MOV AX,OFFSET(NOWHERE)\n",
@@ -123,7 +132,7 @@ TEST_F(StatementCodeTest, CommonStatementsAreSettled) {
       {"", true},                    {"MOV AX,[BX+OFFSET(B)]", true},
       {"MOV AX,OFFSET(B)+2", true}, {"MOV AX,$", false},
       {"MOV AX,ES:[BX]", false},     {"MOV AL,100", false},
-      {"DB 1,2", true},              {"JMPF 0:0", false},
+      {"DB 1,2", true},              {"JMPF 0:0", true},
       {"DB 'AB',0D,0A", true},       {"DW 1234,'A'", true},
       {"DS 10", true},               {"DB 100", false},
       {"DW OFFSET(B)", false},       {"SHL AX,1", true},
@@ -132,6 +141,9 @@ TEST_F(StatementCodeTest, CommonStatementsAreSettled) {
       {"MOV AX,[OFFSET(B)+SI]", true}, {"JMP [OFFSET(W)+BX]", true},
       {"MOV AL,[OFFSET(B)]", true},  {"MOV AX,[OFFSET(B)+SI+2]", false},
       {"MOV AX,[OFFSET(B)+OFFSET(W)+SI]", false},
+      {"CALLF F000:FFF0", true},     {"JMPF [W]", true},
+      {"MOV AX,[W]", true},          {"MOV WORD [W],OFFSET(L)", false},
+      {"JMPF WORD [W]", false},      {"CALLF 0:OFFSET(L)", false},
       {"ROR BYTE [BX],1", true},     {"SHR W,CL", true},       {"DB 'A'+1", true},
       {"MOV W,OFFSET(B)", false},    {"LDS SI,W", true},
   };

@@ -256,7 +256,8 @@ struct CurrentStatement {
   bool LeftToText = false;
   bool WarningWithheld = false;
   /// Pass 2: the label whose OFFSET( term is the whole displacement of the
-  /// memory operand ([OFFSET(TABLE)+BX]), as the memory analysis found it.
+  /// memory operand ([OFFSET(TABLE)+BX]), or the data label alone in its
+  /// brackets ([COUNT]), as the memory analysis found it.
   LabelUse AddressLabel;
 };
 

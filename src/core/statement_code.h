@@ -53,12 +53,12 @@ struct StatementCode {
   ModRMSource modrm_source = ModRMSource::kNone;
   std::uint8_t modrm = 0;         // the byte, or the reg field for memory
   std::uint8_t address_code = 0;  // memory: the ModRM byte with reg field 0
-  Tail tail = Tail::kNone;        // kNone to kShortDistance, or DB, DW, DS
+  Tail tail = Tail::kNone;        // kNone to kFarPointer, or DB, DW, DS
   bool settled : 1 = false;
   bool opcode_word : 1 = false;       // the two opcode bytes are written as one word
   bool label_displacement : 1 = false;  // the direct address is the label's
   bool label_value : 1 = false;         // the tail's value is the label's address
-  std::uint16_t displacement = 0;  // the displacement, or the direct address
+  std::uint16_t displacement = 0;  // the displacement, the direct address, a far segment
   /// The immediate, a jump's target, the count of DB, DW, DS units; with
   /// `label_value`, what is added to the label's address.
   std::uint16_t value = 0;

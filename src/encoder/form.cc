@@ -189,9 +189,8 @@ void SettleForm(const Form& form, std::uint8_t address_code, LabelUse first, Lab
                 StatementCode& code) {
   if (form.counted_only != 0) return;
   if (IsData(form.tail)) return SettleData(form, first, second, code);
-  // The tails read from more than one value, or through a second text, stay
-  // with the text.
-  if (form.tail > Tail::kShortDistance) return;
+  // A word read through a second text (kDirectAddress) stays with the text.
+  if (form.tail > Tail::kFarPointer) return;
   if (form.opcode_count == 0 && current.Class != InstructionClass::Equate) return;
   const bool has_memory = form.modrm_source == ModRMSource::kMemory;
   const bool has_value = form.tail != Tail::kNone;
@@ -230,7 +229,14 @@ void SettleForm(const Form& form, std::uint8_t address_code, LabelUse first, Lab
       code.label_displacement = true;
       code.place = memory_use.at;
     } else if (has_memory && address_code == 6) {
+      current.AddressLabel = {};
       code.displacement = DirectAddress(OperandText(form.memory_is_second));
+      // A data label alone in the brackets, [COUNT], is the memory at its address.
+      if (current.AddressLabel.how != LabelUse::How::kNone) {
+        if (value_use.how != LabelUse::How::kNone || state.NamesLikeAddresses) return;
+        code.label_displacement = true;
+        code.place = current.AddressLabel.at;
+      }
     } else if (has_memory) {
       code.displacement = current.Displacement;
     }
@@ -240,8 +246,14 @@ void SettleForm(const Form& form, std::uint8_t address_code, LabelUse first, Lab
         code.place = value_use.at;
         code.value = value_use.addend;
       }
-      if (!code.label_value) {
-        const std::string_view text = OperandText(form.value_is_second);
+      const std::string_view text = OperandText(form.value_is_second);
+      if (form.tail == Tail::kFarPointer) {
+        // SEGMENT:OFFSET, the offset written first; the segment kept where a
+        // far pointer has no displacement.
+        const std::size_t colon = text.find(':', 1);
+        code.value = ParseHexValue(text.substr(colon + 1));
+        code.displacement = ParseHexValue(text.substr(0, colon));
+      } else if (!code.label_value) {
         code.value = ParseHexValue(text);
         if (form.tail == Tail::kByte) ByteToWrite(code.value, text);
       }
@@ -266,6 +278,11 @@ void EmitStatementCode(const StatementCode& code) {
                      code.label_displacement ? LabelAddress(code.place) : code.displacement);
   }
   if (code.tail == Tail::kNone) return;
+  if (code.tail == Tail::kFarPointer) {
+    EmitWord(code.value);
+    EmitWord(code.displacement);
+    return;
+  }
   if (!code.label_value) {
     // Pass 2 read the value and found it fits: no warning can name its text.
     EmitValue(code.tail, code.value, {});

@@ -183,6 +183,47 @@ void SettleData(const Form& form, LabelUse first, LabelUse second, StatementCode
   if (!code.settled) state.DataUnits.resize(start);
 }
 
+// The memory operand's displacement or direct address, or the label whose
+// address it is; false where the code cannot keep it.
+bool SettleMemory(const Form& form, std::uint8_t address_code, LabelUse memory_use,
+                  LabelUse value_use, StatementCode& code) {
+  if (memory_use.how == LabelUse::How::kMemory) {
+    code.label_displacement = true;
+    code.place = memory_use.at;
+  } else if (address_code == 6) {
+    current.AddressLabel = {};
+    code.displacement = DirectAddress(OperandText(form.memory_is_second));
+    // A data label alone in the brackets, [COUNT], is the memory at its address.
+    if (current.AddressLabel.how != LabelUse::How::kNone) {
+      if (value_use.how != LabelUse::How::kNone || state.NamesLikeAddresses) return false;
+      code.label_displacement = true;
+      code.place = current.AddressLabel.at;
+    }
+  } else {
+    code.displacement = current.Displacement;
+  }
+  return true;
+}
+
+// The tail's value, or the label whose address it is and the number added.
+void SettleValue(const Form& form, LabelUse value_use, StatementCode& code) {
+  const std::string_view text = OperandText(form.value_is_second);
+  if (value_use.how != LabelUse::How::kNone) {
+    code.label_value = true;
+    code.place = value_use.at;
+    code.value = value_use.addend;
+  } else if (form.tail == Tail::kFarPointer) {
+    // SEGMENT:OFFSET, the offset written first; the segment kept where a far
+    // pointer has no displacement.
+    const std::size_t colon = text.find(':', 1);
+    code.value = ParseHexValue(text.substr(colon + 1));
+    code.displacement = ParseHexValue(text.substr(0, colon));
+  } else {
+    code.value = ParseHexValue(text);
+    if (form.tail == Tail::kByte) ByteToWrite(code.value, text);
+  }
+}
+
 }  // namespace
 
 void SettleForm(const Form& form, std::uint8_t address_code, LabelUse first, LabelUse second,
@@ -225,39 +266,8 @@ void SettleForm(const Form& form, std::uint8_t address_code, LabelUse first, Lab
   try {
     // The check reads what pass 3 reads; a check that refuses leaves it to pass 3.
     if (form.check != nullptr) form.check();
-    if (has_memory && memory_use.how == LabelUse::How::kMemory) {
-      code.label_displacement = true;
-      code.place = memory_use.at;
-    } else if (has_memory && address_code == 6) {
-      current.AddressLabel = {};
-      code.displacement = DirectAddress(OperandText(form.memory_is_second));
-      // A data label alone in the brackets, [COUNT], is the memory at its address.
-      if (current.AddressLabel.how != LabelUse::How::kNone) {
-        if (value_use.how != LabelUse::How::kNone || state.NamesLikeAddresses) return;
-        code.label_displacement = true;
-        code.place = current.AddressLabel.at;
-      }
-    } else if (has_memory) {
-      code.displacement = current.Displacement;
-    }
-    if (has_value) {
-      code.label_value = value_use.how != LabelUse::How::kNone;
-      if (code.label_value) {
-        code.place = value_use.at;
-        code.value = value_use.addend;
-      }
-      const std::string_view text = OperandText(form.value_is_second);
-      if (form.tail == Tail::kFarPointer) {
-        // SEGMENT:OFFSET, the offset written first; the segment kept where a
-        // far pointer has no displacement.
-        const std::size_t colon = text.find(':', 1);
-        code.value = ParseHexValue(text.substr(colon + 1));
-        code.displacement = ParseHexValue(text.substr(0, colon));
-      } else if (!code.label_value) {
-        code.value = ParseHexValue(text);
-        if (form.tail == Tail::kByte) ByteToWrite(code.value, text);
-      }
-    }
+    if (has_memory && !SettleMemory(form, address_code, memory_use, value_use, code)) return;
+    if (has_value) SettleValue(form, value_use, code);
   } catch (const AssemblyError&) {
     return;
   }

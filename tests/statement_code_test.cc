@@ -70,6 +70,13 @@ constexpr std::string_view kPrograms[] = {
     "T: MOV AX,[W]\nMOV [B],AL\nINC WORD [W]\nMOV [W],OFFSET(T)\nMOV AX,[BEEF]\nPUSH [W]\n"
     "MOV AX,[.L]\n.L: DW 0\nW: DW 0\nB: DB 0\nBEEF: DW 0\n",
     ".N: DW 0\nL1: NOP\n.N: DW 0\nL2: MOV AX,[.N]\n",
+    // A table of addresses, and OFFSET( items read as text.
+    "T: DW OFFSET(H1) OFFSET(H2)+2,OFFSET(H1)-1 5 'A' OFFSET(H2)+N\nDW 1,OFFSET(T)*2\n"
+    "DB OFFSET(H1),OFFSET(H2)\nH1: RET\nH2: RET\nN EQU 3\n",
+    "T: DW OFFSET(H1)+SI\nH1: RET\n",
+    "T: DW OFFSET(NOWHERE)\n",
+    ".N: NOP\nL1: NOP\n.N: NOP\nL2: DW OFFSET(.N)\n",
+    "0200: NOP\nT: DW OFFSET(T)\n",
     "A:B: NOP\nJMPF A:B\n",
     // Stops only pass 3 finds, on a settled line after earlier ones.
     "L: NOP\nJMPS FAR1\nDS 200\nFAR1: NOP\n",
@@ -135,7 +142,7 @@ TEST_F(StatementCodeTest, CommonStatementsAreSettled) {
       {"DB 1,2", true},              {"JMPF 0:0", true},
       {"DB 'AB',0D,0A", true},       {"DW 1234,'A'", true},
       {"DS 10", true},               {"DB 100", false},
-      {"DW OFFSET(B)", false},       {"SHL AX,1", true},
+      {"DW OFFSET(B)", true},       {"SHL AX,1", true},
       {"MOV AX,OFFSET(B)-1", true},  {"MOV AX,OFFSET(B)*2", false},
       {"MOV AX,OFFSET(B)+E", true},  {"MOV AX,OFFSET(B)+12345", false},
       {"MOV AX,[OFFSET(B)+SI]", true}, {"JMP [OFFSET(W)+BX]", true},
@@ -143,6 +150,8 @@ TEST_F(StatementCodeTest, CommonStatementsAreSettled) {
       {"MOV AX,[OFFSET(B)+OFFSET(W)+SI]", false},
       {"CALLF F000:FFF0", true},     {"JMPF [W]", true},
       {"MOV AX,[W]", true},          {"MOV WORD [W],OFFSET(L)", false},
+      {"DW 1 OFFSET(B)+1,OFFSET(L)", true}, {"DB OFFSET(B)", false},
+      {"DW OFFSET(B)*2", false},
       {"JMPF WORD [W]", false},      {"CALLF 0:OFFSET(L)", false},
       {"ROR BYTE [BX],1", true},     {"SHR W,CL", true},       {"DB 'A'+1", true},
       {"MOV W,OFFSET(B)", false},    {"LDS SI,W", true},

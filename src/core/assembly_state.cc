@@ -40,6 +40,7 @@ void ResetAssemblyState() {
   state.WideSpans = {};
   state.Codes = {};
   state.DataUnits = {};
+  state.DataLabels = {};
   state.NamesLikeAddresses = false;
   current = CurrentStatement{};
   // The operands keep their room from statement to statement, so none allocates.

@@ -173,8 +173,10 @@ struct AssemblyState {
   /// Per statement, the code pass 2 settled for pass 3 (core/statement_code.h);
   /// empty when pass 2 did not size the source.
   std::vector<StatementCode> Codes;
-  /// The units of every settled DB and DW, one after the other.
+  /// The units of every settled DB and DW, one after the other, and the DW
+  /// units among them that are labels' addresses, in the same order.
   std::vector<std::uint8_t> DataUnits;
+  std::vector<DataLabel> DataLabels;
   /// A test seam, kept over a reset: false makes pass 3 read every statement
   /// from its text, so that a test can compare both roads.
   bool WriteFromCodes = true;

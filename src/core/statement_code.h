@@ -43,6 +43,14 @@ struct LabelUse {
   std::uint16_t addend = 0;  // kAddress: added to the address, OFFSET(NAME)+2
 };
 
+/// A DW unit that is a label's address and a number (OFFSET(NAME)+2), kept
+/// beside the units of DB and DW: `unit` is where it stands among them.
+struct DataLabel {
+  std::uint32_t unit = 0;
+  std::int32_t label = -1;
+  std::uint16_t addend = 0;
+};
+
 /// The code of one statement. A statement whose code pass 2 could not settle
 /// (`settled` false) is written from its text in pass 3, as the text is read
 /// there; so is every statement of a source without labels, which pass 2

@@ -5,13 +5,16 @@
 // address; anything else is a number, an equate or an expression.
 #include "encoder/data_directives.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/assembly_state.h"
 #include "core/errors.h"
 #include "core/file_guard.h"
 #include "core/tables.h"
+#include "labels/offset_terms.h"
 #include "labels/operand_rewrites.h"
 #include "operands/hex_numbers.h"
 #include "output/emit.h"
@@ -187,9 +190,9 @@ std::uint16_t DataLength(Tail tail, std::string_view operand) {
   return static_cast<std::uint16_t>(size);
 }
 
-std::uint16_t ReadDataUnits(Tail tail, std::string_view operand,
-                            std::vector<std::uint8_t>& units) {
+std::uint16_t ReadDataUnits(Tail tail, std::string_view operand, bool labels) {
   if (tail == Tail::kZeroBytes) return ZeroByteCount(operand);
+  std::vector<std::uint8_t>& units = state.DataUnits;
   const bool words = tail == Tail::kDataWords;
   auto keep = [&units, words](std::uint16_t value) {
     units.push_back(static_cast<std::uint8_t>(value & 0xFF));
@@ -198,21 +201,43 @@ std::uint16_t ReadDataUnits(Tail tail, std::string_view operand,
   const std::size_t start = units.size();
   ScanDataItems(
       ItemsText(operand), [&keep](unsigned char code) { keep(code); },
-      [&keep, words](std::string_view item) {
+      [&](std::string_view item) {
+        if (words && labels && BeginsWith(item, "OFFSET(")) {
+          const LabelUse use = OffsetUse(item, OffsetTermClose(item));
+          if (use.how != LabelUse::How::kNone) {
+            state.DataLabels.push_back({static_cast<std::uint32_t>(units.size()), use.at,
+                                        use.addend});
+            keep(0);
+            return;
+          }
+        }
         const std::uint16_t value = ItemValue(item);
         keep(words ? value : ByteToWrite(value, item));
       });
   return static_cast<std::uint16_t>((units.size() - start) / (words ? 2 : 1));
 }
 
-void EmitDataUnits(Tail tail, const std::uint8_t* units, std::uint16_t count) {
-  for (std::uint16_t i = 0; i < count; ++i) {
-    if (tail == Tail::kZeroBytes) {
-      EmitByte(0x00);
-    } else if (tail == Tail::kDataWords) {
-      EmitWord(static_cast<std::uint16_t>(units[2 * i] | units[2 * i + 1] << 8));
+void EmitDataUnits(Tail tail, std::size_t at, std::uint16_t count) {
+  if (tail == Tail::kZeroBytes) {
+    for (std::uint16_t i = 0; i < count; ++i) EmitByte(0x00);
+    return;
+  }
+  const std::uint8_t* units = state.DataUnits.data() + at;
+  if (tail == Tail::kDataBytes) {
+    for (std::uint16_t i = 0; i < count; ++i) EmitByte(units[i]);
+    return;
+  }
+  // The labels among the words, in their order, from the first at or after `at`.
+  const std::vector<DataLabel>& labels = state.DataLabels;
+  auto label = std::lower_bound(labels.begin(), labels.end(), at,
+                                [](const DataLabel& l, std::size_t unit) { return l.unit < unit; });
+  for (std::uint16_t i = 0; i < count; ++i, at += 2) {
+    if (label != labels.end() && label->unit == at) {
+      const std::uint16_t address = state.Labels[static_cast<std::size_t>(label->label)].address;
+      EmitWord(static_cast<std::uint16_t>(address + label->addend));
+      ++label;
     } else {
-      EmitByte(units[i]);
+      EmitWord(static_cast<std::uint16_t>(units[2 * i] | units[2 * i + 1] << 8));
     }
   }
 }

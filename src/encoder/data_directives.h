@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "encoder/form.h"
 
@@ -23,14 +22,17 @@ std::uint16_t DataLength(Tail tail, std::string_view text);
 void EmitData(Tail tail, std::string_view text);
 
 /// Pass 2, for the statement's code: appends the units of DB or DW `tail` with
-/// the operand `text` to `units` (a byte each for DB, the low and then the
-/// high byte for DW) and gives their count; for DS the count of zero bytes.
-/// Reads every item as EmitData would, and stops where it would.
-std::uint16_t ReadDataUnits(Tail tail, std::string_view text, std::vector<std::uint8_t>& units);
+/// the operand `text` to state.DataUnits (a byte each for DB, the low and then
+/// the high byte for DW) and gives their count; for DS the count of zero bytes.
+/// A DW item OFFSET(NAME), alone or with a number added or taken away, goes to
+/// state.DataLabels (with `labels`). Reads every item as EmitData would, and
+/// stops where it would.
+std::uint16_t ReadDataUnits(Tail tail, std::string_view text, bool labels);
 
-/// Pass 3: emits `count` units of DB or DW `tail` that ReadDataUnits kept at
-/// `units`, or DS's `count` zero bytes, as EmitData emits them.
-void EmitDataUnits(Tail tail, const std::uint8_t* units, std::uint16_t count);
+/// Pass 3: emits the `count` units of DB or DW `tail` that ReadDataUnits kept
+/// from `at` in state.DataUnits, or DS's `count` zero bytes, as EmitData emits
+/// them.
+void EmitDataUnits(Tail tail, std::size_t at, std::uint16_t count);
 
 /// Makes the file of a DBE or DWE statement on the current line known as an
 /// input, for sources that pass 2 does not size, so that every input is known

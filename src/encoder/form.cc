@@ -168,19 +168,21 @@ void SettleData(const Form& form, LabelUse first, LabelUse second, StatementCode
     return;
   }
   const std::size_t start = state.DataUnits.size();
+  const std::size_t labels = state.DataLabels.size();
   code.tail = form.tail;
   code.place = static_cast<std::int32_t>(start);
   try {
-    code.value = ReadDataUnits(form.tail, OperandText(form.value_is_second), state.DataUnits);
+    code.value = ReadDataUnits(form.tail, OperandText(form.value_is_second),
+                               !state.NamesLikeAddresses);
+    code.settled = !current.LeftToText && !current.WarningWithheld && code.value != 0;
   } catch (const AssemblyError&) {
-    state.DataUnits.resize(start);
-    return;
   } catch (const std::bad_alloc&) {
-    state.DataUnits.resize(start);  // no room to keep them: pass 3 reads the items again
-    return;
+    // No room to keep them: pass 3 reads the items again.
   }
-  code.settled = !current.LeftToText && !current.WarningWithheld && code.value != 0;
-  if (!code.settled) state.DataUnits.resize(start);
+  if (!code.settled) {
+    state.DataUnits.resize(start);
+    state.DataLabels.resize(labels);
+  }
 }
 
 // The memory operand's displacement or direct address, or the label whose
@@ -277,8 +279,7 @@ void SettleForm(const Form& form, std::uint8_t address_code, LabelUse first, Lab
 
 void EmitStatementCode(const StatementCode& code) {
   if (IsData(code.tail)) {
-    const bool units = code.tail != Tail::kZeroBytes;
-    EmitDataUnits(code.tail, units ? state.DataUnits.data() + code.place : nullptr, code.value);
+    EmitDataUnits(code.tail, static_cast<std::size_t>(code.place), code.value);
     return;
   }
   EmitOpcodeAndModRM(code.opcode, code.opcode_count, code.opcode_word, code.modrm_source,

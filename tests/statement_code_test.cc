@@ -152,7 +152,8 @@ TEST_F(StatementCodeTest, CommonStatementsAreSettled) {
       {"MOV AX,[W]", true},          {"MOV WORD [W],OFFSET(L)", false},
       {"DW 1 OFFSET(B)+1,OFFSET(L)", true}, {"DB OFFSET(B)", false},
       {"DW OFFSET(B)*2", false},
-      {"JMPF WORD [W]", false},      {"CALLF 0:OFFSET(L)", false},
+      {"JMPF WORD [W]", true},       {"CALLF W", true},
+      {"JMPF WORD [0200]", true},    {"JMPF BYTE [W]", false},      {"CALLF 0:OFFSET(L)", false},
       {"ROR BYTE [BX],1", true},     {"SHR W,CL", true},       {"DB 'A'+1", true},
       {"MOV W,OFFSET(B)", false},    {"LDS SI,W", true},
   };

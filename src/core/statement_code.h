@@ -61,7 +61,7 @@ struct StatementCode {
   ModRMSource modrm_source = ModRMSource::kNone;
   std::uint8_t modrm = 0;         // the byte, or the reg field for memory
   std::uint8_t address_code = 0;  // memory: the ModRM byte with reg field 0
-  Tail tail = Tail::kNone;        // kNone to kFarPointer, or DB, DW, DS
+  Tail tail = Tail::kNone;        // any but DBE's and DWE's kFileBytes
   bool settled : 1 = false;
   bool opcode_word : 1 = false;       // the two opcode bytes are written as one word
   bool label_displacement : 1 = false;  // the direct address is the label's

@@ -54,6 +54,7 @@ void EmitValue(Tail tail, std::uint16_t value, std::string_view text) {
       EmitByte(static_cast<std::uint8_t>(distance & 0xFF));
       break;
     }
+    case Tail::kDirectAddress: EmitWord(value); break;
     default: break;
   }
 }
@@ -72,7 +73,7 @@ void EmitTail(Tail tail, std::string_view text) {
       EmitWord(ParseHexValue(text.substr(0, colon)));
       break;
     }
-    case Tail::kDirectAddress: EmitWord(DirectAddress(text)); break;
+    case Tail::kDirectAddress: EmitValue(tail, DirectAddress(text), text); break;
     case Tail::kDataBytes:
     case Tail::kDataWords:
     case Tail::kZeroBytes:
@@ -115,7 +116,7 @@ bool KeptInCode(LabelUse use, bool memory, bool value, const Form& form) {
   if (use.how != LabelUse::How::kNone && state.NamesLikeAddresses) return false;
   switch (use.how) {
     case LabelUse::How::kNone: return true;
-    case LabelUse::How::kMemory: return memory;
+    case LabelUse::How::kMemory: return memory || (value && form.tail == Tail::kDirectAddress);
     case LabelUse::How::kAddress:
       // The form of MOV, the ALU and TEST does not change with the value.
       return value && current.Class == InstructionClass::TwoOperand &&
@@ -207,23 +208,38 @@ bool SettleMemory(const Form& form, std::uint8_t address_code, LabelUse memory_u
   return true;
 }
 
-// The tail's value, or the label whose address it is and the number added.
-void SettleValue(const Form& form, LabelUse value_use, StatementCode& code) {
+// The tail's value, or the label whose address it is and the number added;
+// false where the code cannot keep it.
+bool SettleValue(const Form& form, LabelUse value_use, StatementCode& code) {
   const std::string_view text = OperandText(form.value_is_second);
-  if (value_use.how != LabelUse::How::kNone) {
-    code.label_value = true;
-    code.place = value_use.at;
-    code.value = value_use.addend;
-  } else if (form.tail == Tail::kFarPointer) {
-    // SEGMENT:OFFSET, the offset written first; the segment kept where a far
-    // pointer has no displacement.
-    const std::size_t colon = text.find(':', 1);
-    code.value = ParseHexValue(text.substr(colon + 1));
-    code.displacement = ParseHexValue(text.substr(0, colon));
-  } else {
-    code.value = ParseHexValue(text);
-    if (form.tail == Tail::kByte) ByteToWrite(code.value, text);
+  if (value_use.how == LabelUse::How::kNone) {
+    switch (form.tail) {
+      case Tail::kDirectAddress:
+        // The word at an address, [0200], or a data label alone in the brackets.
+        current.AddressLabel = {};
+        code.value = DirectAddress(text);
+        value_use = current.AddressLabel;
+        if (value_use.how == LabelUse::How::kNone) return true;
+        if (state.NamesLikeAddresses) return false;
+        break;
+      case Tail::kFarPointer: {
+        // SEGMENT:OFFSET, the offset written first; the segment kept where a
+        // far pointer has no displacement.
+        const std::size_t colon = text.find(':', 1);
+        code.value = ParseHexValue(text.substr(colon + 1));
+        code.displacement = ParseHexValue(text.substr(0, colon));
+        return true;
+      }
+      default:
+        code.value = ParseHexValue(text);
+        if (form.tail == Tail::kByte) ByteToWrite(code.value, text);
+        return true;
+    }
   }
+  code.label_value = true;
+  code.place = value_use.at;
+  code.value = value_use.addend;
+  return true;
 }
 
 }  // namespace
@@ -232,8 +248,7 @@ void SettleForm(const Form& form, std::uint8_t address_code, LabelUse first, Lab
                 StatementCode& code) {
   if (form.counted_only != 0) return;
   if (IsData(form.tail)) return SettleData(form, first, second, code);
-  // A word read through a second text (kDirectAddress) stays with the text.
-  if (form.tail > Tail::kFarPointer) return;
+
   if (form.opcode_count == 0 && current.Class != InstructionClass::Equate) return;
   const bool has_memory = form.modrm_source == ModRMSource::kMemory;
   const bool has_value = form.tail != Tail::kNone;
@@ -269,7 +284,7 @@ void SettleForm(const Form& form, std::uint8_t address_code, LabelUse first, Lab
     // The check reads what pass 3 reads; a check that refuses leaves it to pass 3.
     if (form.check != nullptr) form.check();
     if (has_memory && !SettleMemory(form, address_code, memory_use, value_use, code)) return;
-    if (has_value) SettleValue(form, value_use, code);
+    if (has_value && !SettleValue(form, value_use, code)) return;
   } catch (const AssemblyError&) {
     return;
   }

@@ -74,6 +74,12 @@ constexpr std::string_view kPrograms[] = {
     "T: DW OFFSET(H1) OFFSET(H2)+2,OFFSET(H1)-1 5 'A' OFFSET(H2)+N\nDW 1,OFFSET(T)*2\n"
     "DB OFFSET(H1),OFFSET(H2)\nH1: RET\nH2: RET\nN EQU 3\n",
     "T: DW OFFSET(H1)+SI\nH1: RET\n",
+    // Segment overrides on the line and in an operand, with other prefixes.
+    "T: MOV AX,ES:[BX]\nMOV [ES:DI+2],AL\nMOV BYTE [ CS : SI],1\nLOCK INC WORD [SS:BP+2]\n"
+    "REP ES: MOVSB\nMOV AX,DS:[OFFSET(W)+BX]\nMOV AX,ES:W\nMOV AX,[ES:W]\nW: DW 0\n",
+    "T: MOV AX,ES:[CS:BX]\n",
+    "T: REP LOCK ES: DS: MOV AX,[BX]\n",
+    "T: REP LOCK ES: MOV AX,CS:[BX]\n",
     "T: DW OFFSET(NOWHERE)\n",
     ".N: NOP\nL1: NOP\n.N: NOP\nL2: DW OFFSET(.N)\n",
     "0200: NOP\nT: DW OFFSET(T)\n",
@@ -138,7 +144,7 @@ TEST_F(StatementCodeTest, CommonStatementsAreSettled) {
       {"REP MOVSB", true},           {"X EQU 5", true},
       {"", true},                    {"MOV AX,[BX+OFFSET(B)]", true},
       {"MOV AX,OFFSET(B)+2", true}, {"MOV AX,$", false},
-      {"MOV AX,ES:[BX]", false},     {"MOV AL,100", false},
+      {"MOV AX,ES:[BX]", true},     {"MOV AL,100", false},
       {"DB 1,2", true},              {"JMPF 0:0", true},
       {"DB 'AB',0D,0A", true},       {"DW 1234,'A'", true},
       {"DS 10", true},               {"DB 100", false},
@@ -151,7 +157,8 @@ TEST_F(StatementCodeTest, CommonStatementsAreSettled) {
       {"CALLF F000:FFF0", true},     {"JMPF [W]", true},
       {"MOV AX,[W]", true},          {"MOV WORD [W],OFFSET(L)", false},
       {"DW 1 OFFSET(B)+1,OFFSET(L)", true}, {"DB OFFSET(B)", false},
-      {"DW OFFSET(B)*2", false},
+      {"DW OFFSET(B)*2", false},     {"REP ES: MOVSB", true},
+      {"LOCK INC WORD [SS:BP+2]", true},
       {"JMPF WORD [W]", true},       {"CALLF W", true},
       {"JMPF WORD [0200]", true},    {"JMPF BYTE [W]", false},      {"CALLF 0:OFFSET(L)", false},
       {"ROR BYTE [BX],1", true},     {"SHR W,CL", true},       {"DB 'A'+1", true},

@@ -253,10 +253,13 @@ struct CurrentStatement {
   /// line; such a displacement always takes 16 bits.
   std::array<std::string, 2> OffsetOperands;
   /// Pass 2 met in the current statement what pass 3 reads from its text
-  /// again: a label's address or $, which pass 2 does not know as pass 3 does,
-  /// or a segment override in an operand; or it held a warning back.
+  /// again: a label's address or $, which pass 2 does not know as pass 3 does;
+  /// or it held a warning back.
   bool LeftToText = false;
   bool WarningWithheld = false;
+  /// The segment register (1 + its number) of an override an operand gave,
+  /// 0 for none.
+  std::uint8_t OperandOverride = 0;
   /// Pass 2: the label whose OFFSET( term is the whole displacement of the
   /// memory operand ([OFFSET(TABLE)+BX]), or the data label alone in its
   /// brackets ([COUNT]), as the memory analysis found it.

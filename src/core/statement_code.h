@@ -66,6 +66,9 @@ struct StatementCode {
   bool opcode_word : 1 = false;       // the two opcode bytes are written as one word
   bool label_displacement : 1 = false;  // the direct address is the label's
   bool label_value : 1 = false;         // the tail's value is the label's address
+  /// A segment override an operand gives ([ES:BX]), written after the line's
+  /// own prefixes: 0 for none, else 1 + the segment register's number.
+  std::uint8_t segment_override : 3 = 0;
   std::uint16_t displacement = 0;  // the displacement, the direct address, a far segment
   /// The immediate, a jump's target, the count of DB, DW, DS units; with
   /// `label_value`, what is added to the label's address.

@@ -116,6 +116,11 @@ constexpr std::uint8_t SegmentOverrideByte(int number) {
   return static_cast<std::uint8_t>(0x26 + 8 * number);
 }
 
+/// The segment register's number of a segment override byte.
+constexpr int SegmentRegisterNumberOf(std::uint8_t override_byte) {
+  return (override_byte - 0x26) / 8;
+}
+
 /// True for the bytes of OneByteTable that are prefixes: the segment
 /// overrides, LOCK, REPNZ and REPZ.
 constexpr bool IsPrefixByte(std::uint8_t byte) {

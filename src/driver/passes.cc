@@ -94,6 +94,7 @@ void NextStatement(const Statement& statement, StatementPlace& place, bool opera
   current.LeftToText = false;
   current.WarningWithheld = false;
   current.AddressLabel = {};
+  current.OperandOverride = 0;
   LoadStatement(statement, place, operands);
   // The line's own label is the one its operands' local names stand under.
   if (state.Labels.HasLocalLabels() && !current.Fields.Label.empty()) FindLineLabel();
@@ -101,8 +102,12 @@ void NextStatement(const Statement& statement, StatementPlace& place, bool opera
   const std::uint8_t line_prefixes = current.PrefixCount;
   SubstituteOperandEquates();
   FinishOperands();
-  // A segment override the operands give is no prefix of the kept line.
-  if (current.PrefixCount != line_prefixes) current.LeftToText = true;
+  // A segment override the operands give is no prefix of the kept line: the
+  // statement's code keeps it.
+  if (current.PrefixCount != line_prefixes) {
+    current.OperandOverride =
+        static_cast<std::uint8_t>(1 + SegmentRegisterNumberOf(current.Prefixes[line_prefixes]));
+  }
 }
 
 // A code for every statement; where the room is refused, pass 3 reads every

@@ -8,6 +8,7 @@
 #include "core/assembly_state.h"
 #include "core/errors.h"
 #include "core/hex_text.h"
+#include "core/tables.h"
 #include "encoder/data_directives.h"
 #include "operands/hex_numbers.h"
 #include "operands/memory_operands.h"
@@ -272,6 +273,7 @@ void SettleForm(const Form& form, std::uint8_t address_code, LabelUse first, Lab
     return;
   }
 
+  code.segment_override = current.OperandOverride & 7;
   code.opcode[0] = form.opcode[0];
   code.opcode[1] = form.opcode[1];
   code.opcode_count = form.opcode_count;
@@ -296,6 +298,10 @@ void EmitStatementCode(const StatementCode& code) {
   if (IsData(code.tail)) {
     EmitDataUnits(code.tail, static_cast<std::size_t>(code.place), code.value);
     return;
+  }
+  // The kept line gives its own prefixes; an operand's override follows them.
+  if (code.segment_override != 0) {
+    current.Prefixes[current.PrefixCount++] = SegmentOverrideByte(code.segment_override - 1);
   }
   EmitOpcodeAndModRM(code.opcode, code.opcode_count, code.opcode_word, code.modrm_source,
                      code.modrm, code.address_code);

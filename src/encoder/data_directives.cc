@@ -194,7 +194,7 @@ std::uint16_t ReadDataUnits(Tail tail, std::string_view operand, bool labels) {
   if (tail == Tail::kZeroBytes) return ZeroByteCount(operand);
   std::vector<std::uint8_t>& units = state.DataUnits;
   const bool words = tail == Tail::kDataWords;
-  auto keep = [&units, words](std::uint16_t value) {
+  auto keep = [&](std::uint16_t value) {
     units.push_back(static_cast<std::uint8_t>(value & 0xFF));
     if (words) units.push_back(static_cast<std::uint8_t>(value >> 8));
   };

@@ -1,14 +1,16 @@
 #!/usr/bin/env python3
 """Prints the benchmark's table from the results folder and checks the targets:
-at 1,000,000 lines KESTRAL takes at most 0.3 of FASM's time and at most 4 times
-the three-reads floor; from 100,000 to 1,000,000 lines its time grows at most
-11 times (the mix and the equate chains); its peak memory at 1,000,000 lines is
-at most 40 MiB; its .COM files are NASM's byte for byte. A program that
-kestral refuses (run_bench.sh writes its message to PROGRAM.refused) leaves
-every check that needs its time not measurable, which counts as missed. The
-times of the checks are the side-by-side medians where side_by_side.py measured them. Every time
-is of a run held to one processor (run_bench.sh's taskset); beside the wall
-time the table gives the processor time, user plus system.
+at 1,000,000 lines KESTRAL's processor time is at most 2.5 times the
+three-reads floor's and at most 0.2 of FASM's (the mix and the equate chains,
+where the tool ran them); at 20,000 lines its wall time is at most 0.35 of
+FASM's; from 100,000 to 1,000,000 lines its time grows at most 10.5 times; its
+peak memory is at most 40 MiB at 1,000,000 lines and 8 MiB at 20,000; its .COM
+files are NASM's byte for byte. A program that kestral refuses (run_bench.sh
+writes its message to PROGRAM.refused) leaves every check that needs its time
+not measurable, which counts as missed. The times of the checks are the
+side-by-side medians where side_by_side.py measured them. Every time is of a
+run held to one processor (run_bench.sh's taskset); beside the wall time the
+table gives the processor time, user plus system.
 
   report.py RESULTS_DIR "20000 100000 1000000"
 """
@@ -95,15 +97,27 @@ def main():
         """The reason a check cannot be taken: the first of its programs refused."""
         return next((program for program in programs if program in refused), None)
 
-    mix_big = "mix-%d" % big
-    own = get(mix_big, "kestral")
-    if own or why_not(mix_big):
-        for tool, limit in (("fasm", 0.3), ("floor", 4.0)):
-            other = get(mix_big, tool)
-            if other:
-                checks.append(("kestral/%s at %d lines" % (tool, big),
-                               own and own[0] / other[0], limit, mix_big))
-        checks.append(("kestral peak MiB at %d lines" % big, own and own[1], 40.0, mix_big))
+    for variant in ("mix", "chains"):
+        program = "%s-%d" % (variant, big)
+        own = get(program, "kestral")
+        if not own and not why_not(program):
+            continue
+        for tool, limit in (("floor", 2.5), ("fasm", 0.2)):
+            other = get(program, tool)
+            if other and other[2] > 0:
+                checks.append(("kestral/%s processor at %d lines, %s" % (tool, big, variant),
+                               own and own[2] / other[2], limit, program))
+        checks.append(("kestral peak MiB at %d lines, %s" % (big, variant), own and own[1], 40.0,
+                       program))
+    least = min(sizes)
+    if least < big:
+        program = "mix-%d" % least
+        own, fasm = get(program, "kestral"), get(program, "fasm")
+        if fasm and (own or why_not(program)):
+            checks.append(("kestral/fasm wall at %d lines" % least, own and own[0] / fasm[0],
+                           0.35, program))
+        if own or why_not(program):
+            checks.append(("kestral peak MiB at %d lines" % least, own and own[1], 8.0, program))
     if big >= 10 * small:
         for variant in ("mix", "chains"):
             names = ("%s-%d" % (variant, small), "%s-%d" % (variant, big))
@@ -111,24 +125,24 @@ def main():
             if (a and b) or why_not(*names):
                 growth = a and b and b[0] / a[0]
                 checks.append(("growth %s %d -> %d" % (variant, small, big), growth,
-                               11.0 * big / (10 * small), why_not(*names)))
+                               10.5 * big / (10 * small), why_not(*names)))
     failed = 0
     print()
     for name, value, limit, program in checks:
         if value is None:
             failed += 1
-            print("%-36s %8s  (target at most %g)  NOT MEASURABLE: kestral refuses %s"
+            print("%-48s %8s  (target at most %g)  NOT MEASURABLE: kestral refuses %s"
                   % (name, "-", limit, why_not(program) or program))
             continue
         ok = value <= limit
         failed += not ok
-        print("%-36s %8.3f  (target at most %g)  %s" % (name, value, limit, "met" if ok else "MISSED"))
+        print("%-48s %8.3f  (target at most %g)  %s" % (name, value, limit, "met" if ok else "MISSED"))
     for entry in sorted(os.listdir(folder)):
         if entry.endswith(".same"):
             with open(os.path.join(folder, entry)) as f:
                 same = f.read().strip()
             failed += same != "identical"
-            print("%-36s %s" % (entry[:-5] + ".COM vs NASM", same))
+            print("%-48s %s" % (entry[:-5] + ".COM vs NASM", same))
     return 1 if failed else 0
 
 

@@ -161,15 +161,17 @@ done
 # the ratios do not depend on when in the run each tool had the machine.
 largest=$(echo $sizes | tr ' ' '\n' | sort -n | tail -1)
 if [ "$largest" -ge 1000000 ]; then
-  echo "== side by side, $side_rounds rounds (mix-$largest with kestral, the floor and FASM; kestral at 100,000 lines, kestral and the floor at 20,000; kestral only where it takes the program)"
+  echo "== side by side, $side_rounds rounds (mix-$largest with kestral, the floor and FASM, chains-$largest with kestral and the floor; kestral at 100,000 lines; kestral, the floor and FASM at 20,000; kestral only where it takes the program)"
   pairs=("floor-mix-$largest" "$(printf '%q ' "$bench_dir/three_reads" "mix-$largest.asm")")
   for program in "mix-$largest" "chains-$largest" mix-100000 chains-100000 mix-20000; do
     if [ -f "$program.asm" ] && assembles "$program"; then
       pairs+=("kestral-$program" "$(printf '%q ' "$kestral" "$program.asm")")
     fi
   done
+  [ -f "chains-$largest.asm" ] && pairs+=("floor-chains-$largest" "$(printf '%q ' "$bench_dir/three_reads" "chains-$largest.asm")")
   [ -f mix-20000.asm ] && pairs+=("floor-mix-20000" "$(printf '%q ' "$bench_dir/three_reads" mix-20000.asm)")
   have fasm && pairs+=("fasm-mix-$largest" "$(printf '%q ' fasm -m 1048576 "mix-$largest.fasm.asm" "mix-$largest.fasm.com")")
+  have fasm && [ -f mix-20000.fasm.asm ] && pairs+=("fasm-mix-20000" "$(printf '%q ' fasm -m 1048576 mix-20000.fasm.asm mix-20000.fasm.com)")
   "${pin[@]}" python3 "$repo/bench/side_by_side.py" "$side_rounds" results/side_by_side.json "${pairs[@]}"
 fi
 

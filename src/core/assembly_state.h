@@ -231,6 +231,7 @@ struct AssemblyState {
 };
 
 extern AssemblyState state;
+
 /// The statement a pass has in hand: its fields as its record gives them, its
 /// class and row, its prefixes, its operand kinds and what their analysis
 /// found. Each pass loads it afresh for every statement; nothing of it is kept
@@ -267,7 +268,6 @@ struct CurrentStatement {
 };
 
 extern CurrentStatement current;
-
 
 /// Puts the state, and the statement in hand, back to how a run starts.
 void ResetAssemblyState();

@@ -15,8 +15,9 @@ enum class ModRMSource : std::uint8_t {
   kMemory,    // the AddressCode of `memory` + 8 * `modrm`, then the displacement
 };
 
-/// What follows the displacement, and how its operand text becomes bytes. Every
-/// value is read in pass 3 only, when its bytes are written.
+/// What follows the displacement, and how its operand text becomes bytes: read
+/// as pass 3 writes them, or, for a statement whose code pass 2 settled, read
+/// by pass 2 into the code.
 enum class Tail : std::uint8_t {
   kNone,
   kByte,           // the low byte of the value

@@ -1,6 +1,7 @@
 // The form of a statement: which bytes it is made of, chosen once from its
 // class, its operand kinds and its texts. Pass 2 takes the length from the
-// form and pass 3 writes its bytes, so the two passes agree by construction.
+// form and settles the statement's code from it, and pass 3 writes its bytes,
+// so the two passes agree by construction.
 // The bytes come in the order opcode, ModRM, displacement, then the tail.
 #pragma once
 
@@ -32,7 +33,9 @@ struct Form {
   bool wide : 1 = false;              // memory: every register form takes 16 bits
   bool memory_is_second : 1 = false;  // memory: the operand text is the second
   bool value_is_second : 1 = false;   // the tail's operand text is the second
-  /// Checks of values that only pass 3 makes, before the first byte.
+  /// Checks of values that pass 3 makes before the first byte (pass 2 makes
+  /// them too when it settles the statement's code, and leaves a refusal to
+  /// pass 3).
   void (*check)() = nullptr;
 };
 static_assert(sizeof(Form) <= 16);

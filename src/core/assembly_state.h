@@ -181,7 +181,8 @@ struct AssemblyState {
   /// from its text, so that a test can compare both roads.
   bool WriteFromCodes = true;
   /// The source names a label or equate like four hexadecimal digits, which an
-  /// address written as text could name: no code keeps a label then.
+  /// address written as text could name: no code keeps a label then
+  /// (KeptLabelUse).
   bool NamesLikeAddresses = false;
 
   LabelTable Labels;
@@ -268,6 +269,17 @@ struct CurrentStatement {
 };
 
 extern CurrentStatement current;
+
+/// The use of the label at `at` as a statement's code may keep it; none, with
+/// the statement left to its text, where the source names a label like four
+/// hexadecimal digits, which an address the text road writes could capture.
+inline LabelUse KeptLabelUse(std::int32_t at, LabelUse::How how, std::uint16_t addend = 0) {
+  if (state.NamesLikeAddresses) {
+    current.LeftToText = true;
+    return {};
+  }
+  return {at, how, addend};
+}
 
 /// Puts the state, and the statement in hand, back to how a run starts.
 void ResetAssemblyState();

@@ -190,7 +190,7 @@ std::uint16_t DataLength(Tail tail, std::string_view operand) {
   return static_cast<std::uint16_t>(size);
 }
 
-std::uint16_t ReadDataUnits(Tail tail, std::string_view operand, bool labels) {
+std::uint16_t ReadDataUnits(Tail tail, std::string_view operand) {
   if (tail == Tail::kZeroBytes) return ZeroByteCount(operand);
   std::vector<std::uint8_t>& units = state.DataUnits;
   const bool words = tail == Tail::kDataWords;
@@ -202,7 +202,7 @@ std::uint16_t ReadDataUnits(Tail tail, std::string_view operand, bool labels) {
   ScanDataItems(
       ItemsText(operand), [&keep](unsigned char code) { keep(code); },
       [&](std::string_view item) {
-        if (words && labels && BeginsWith(item, "OFFSET(")) {
+        if (words && BeginsWith(item, "OFFSET(")) {
           const LabelUse use = OffsetUse(item, OffsetTermClose(item));
           if (use.how != LabelUse::How::kNone) {
             state.DataLabels.push_back({static_cast<std::uint32_t>(units.size()), use.at,

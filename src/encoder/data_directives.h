@@ -25,9 +25,9 @@ void EmitData(Tail tail, std::string_view text);
 /// the operand `text` to state.DataUnits (a byte each for DB, the low and then
 /// the high byte for DW) and gives their count; for DS the count of zero bytes.
 /// A DW item OFFSET(NAME), alone or with a number added or taken away, goes to
-/// state.DataLabels (with `labels`). Reads every item as EmitData would, and
-/// stops where it would.
-std::uint16_t ReadDataUnits(Tail tail, std::string_view text, bool labels);
+/// state.DataLabels. Reads every item as EmitData would, and stops where it
+/// would.
+std::uint16_t ReadDataUnits(Tail tail, std::string_view text);
 
 /// Pass 3: emits the `count` units of DB or DW `tail` that ReadDataUnits kept
 /// from `at` in state.DataUnits, or DS's `count` zero bytes, as EmitData emits

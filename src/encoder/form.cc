@@ -112,9 +112,6 @@ std::uint16_t LabelAddress(std::int32_t at) {
 // keeps it: a data label as the memory operand, a label's address or a
 // jump's target as the tail. Any other use leaves the statement to its text.
 bool KeptInCode(LabelUse use, bool memory, bool value, const Form& form) {
-  // A label named like four digits may capture the address the text road
-  // writes in place of a name: such a source is read as text throughout.
-  if (use.how != LabelUse::How::kNone && state.NamesLikeAddresses) return false;
   switch (use.how) {
     case LabelUse::How::kNone: return true;
     case LabelUse::How::kMemory: return memory || (value && form.tail == Tail::kDirectAddress);
@@ -174,8 +171,7 @@ void SettleData(const Form& form, LabelUse first, LabelUse second, StatementCode
   code.tail = form.tail;
   code.place = static_cast<std::int32_t>(start);
   try {
-    code.value = ReadDataUnits(form.tail, OperandText(form.value_is_second),
-                               !state.NamesLikeAddresses);
+    code.value = ReadDataUnits(form.tail, OperandText(form.value_is_second));
     code.settled = !current.LeftToText && !current.WarningWithheld && code.value != 0;
   } catch (const AssemblyError&) {
   } catch (const std::bad_alloc&) {
@@ -199,7 +195,7 @@ bool SettleMemory(const Form& form, std::uint8_t address_code, LabelUse memory_u
     code.displacement = DirectAddress(OperandText(form.memory_is_second));
     // A data label alone in the brackets, [COUNT], is the memory at its address.
     if (current.AddressLabel.how != LabelUse::How::kNone) {
-      if (value_use.how != LabelUse::How::kNone || state.NamesLikeAddresses) return false;
+      if (value_use.how != LabelUse::How::kNone) return false;
       code.label_displacement = true;
       code.place = current.AddressLabel.at;
     }
@@ -221,7 +217,6 @@ bool SettleValue(const Form& form, LabelUse value_use, StatementCode& code) {
         code.value = DirectAddress(text);
         value_use = current.AddressLabel;
         if (value_use.how == LabelUse::How::kNone) return true;
-        if (state.NamesLikeAddresses) return false;
         break;
       case Tail::kFarPointer: {
         // SEGMENT:OFFSET, the offset written first; the segment kept where a
@@ -264,7 +259,6 @@ void SettleForm(const Form& form, std::uint8_t address_code, LabelUse first, Lab
   LabelUse memory_use = form.memory_is_second ? second : first;
   if (has_memory && memory_use.how == LabelUse::How::kNone && !current.LeftToText) {
     memory_use = current.AddressLabel;
-    if (memory_use.how != LabelUse::How::kNone && state.NamesLikeAddresses) return;
   }
   const LabelUse value_use = form.value_is_second ? second : first;
   // A code keeps one label.

@@ -103,17 +103,17 @@ LabelUse OffsetUse(std::string_view operand, std::size_t close) {
   if (at < 0 || state.Labels[static_cast<std::size_t>(at)].kind == LabelKind::EquateLabel) {
     return {};
   }
-  if (close + 1 == operand.size()) return {at, LabelUse::How::kAddress, 0};
+  if (close + 1 == operand.size()) return KeptLabelUse(at, LabelUse::How::kAddress);
   if (!OffsetTermReadsAsBefore(operand)) return {};
   const std::string_view rest = operand.substr(close + 2);
   const std::string_view number = EquateText(rest);
   if (!IsPlainNumber(number)) return {};
   const std::uint16_t value = ReadHexDigits(number, 0xFFFF);
   if (operand[close + 1] == '-') {
-    return {at, LabelUse::How::kAddress, static_cast<std::uint16_t>(0x10000 - value)};
+    return KeptLabelUse(at, LabelUse::How::kAddress, static_cast<std::uint16_t>(0x10000 - value));
   }
   if (IsAddressRegister(rest.substr(0, 2))) return {};
-  return {at, LabelUse::How::kAddress, value};
+  return KeptLabelUse(at, LabelUse::How::kAddress, value);
 }
 
 std::string_view ReplaceOffsetTerms(std::string_view contents, std::string_view operand,
@@ -136,7 +136,7 @@ std::string_view ReplaceOffsetTerms(std::string_view contents, std::string_view 
       const int entry = state.Labels.FindIfChosen(name);
       const bool label = entry >= 0 && state.Labels[static_cast<std::size_t>(entry)].kind !=
                                            LabelKind::EquateLabel;
-      current.AddressLabel = label ? LabelUse{entry, LabelUse::How::kMemory} : LabelUse{};
+      current.AddressLabel = label ? KeptLabelUse(entry, LabelUse::How::kMemory) : LabelUse{};
     } else {
       current.AddressLabel = {};
     }

@@ -149,12 +149,12 @@ LabelUse MarkLabelReference(std::string& operand) {
   } else if (!IsTransfer()) {
     ReportError("\aWrong usage of label");
   } else if (kind == LabelKind::CodeLabel) {
-    return {at, LabelUse::How::kTarget};
+    return KeptLabelUse(at, LabelUse::How::kTarget);
   } else {
     current.LeftToText = true;  // pass 3 refuses it where the target is looked up
     return {};
   }
-  return {at, LabelUse::How::kMemory};
+  return KeptLabelUse(at, LabelUse::How::kMemory);
 }
 
 namespace {

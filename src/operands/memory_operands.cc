@@ -254,7 +254,7 @@ std::uint16_t DirectAddress(std::string_view text) {
   LabelKind kind;
   const int at = state.Labels.Find(raw, kind);
   if (at >= 0 && (kind == LabelKind::ByteData || kind == LabelKind::WordData)) {
-    current.AddressLabel = {at, LabelUse::How::kMemory};  // for the statement's code
+    current.AddressLabel = KeptLabelUse(at, LabelUse::How::kMemory);  // for the statement's code
     return state.Labels[static_cast<std::size_t>(at)].address;
   }
   // An expression reads its OFFSET( terms itself: an address put in as digits
